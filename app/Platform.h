@@ -1,0 +1,60 @@
+// The seam between the program's logic and the windowing system: every service the logic uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Controls of the main window that the logic acts on by name.
+enum class Control { Form1, Label1, Frame1, Label2, Text1, Command1, Command2, Command3, Picture1 };
+
+enum class RectKind { Outline, Filled };
+enum class SecondCorner { Absolute, Relative }; // Relative: (x2, y2) is a width and height
+
+// A colour as a 24-bit value: red in the low byte, then green, then blue.
+constexpr std::int32_t RGB(int red, int green, int blue)
+{
+    return red | (green << 8) | (blue << 16);
+}
+constexpr int redOf(std::int32_t colour) { return colour & 0xff; }
+constexpr int greenOf(std::int32_t colour) { return (colour >> 8) & 0xff; }
+constexpr int blueOf(std::int32_t colour) { return (colour >> 16) & 0xff; }
+
+// Result of reading a whole text file: its bytes, or the system's reason why it could not be read.
+struct FileText {
+    bool ok = false;
+    std::string text;
+    std::string error;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Window operations. Hiding a panel hides and disables every control inside it.
+    virtual void setVisible(Control control, bool visible) = 0;
+    virtual void setText(Control control, const std::string& text) = 0;
+    virtual void setFocus(Control control) = 0;
+
+    // The canvas: a logical coordinate space, then rectangles given in it. What is drawn must
+    // reach the screen without waiting for the logic to stop.
+    virtual void setCanvasScale(float width, float height, float top, float left) = 0;
+    virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+                          SecondCorner corner) = 0;
+
+    // Runs the handler of every window event already waiting, then returns, waiting or not.
+    virtual void pumpEvents() = 0;
+    // Like pumpEvents, but when nothing is waiting it sleeps until something arrives: for loops
+    // that only wait for the user.
+    virtual void waitForEvents() = 0;
+
+    virtual void beep() = 0;
+
+    // Sequential input: the whole of a file named relative to the current folder.
+    virtual FileText readTextFile(const std::string& name) = 0;
+
+    // The program stops: the window goes, and the outermost loop returns with this status as soon
+    // as the logic has unwound. Called once.
+    virtual void endProgram(int status) = 0;
+    // Shows a failure that the program does not handle; endProgram follows.
+    virtual void reportFailure(const std::string& message) = 0;
+};

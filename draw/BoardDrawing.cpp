@@ -1,0 +1,59 @@
+// The frame, the cell painter and the piece colours, drawn through the platform's canvas.
+#include "BoardDrawing.h"
+
+#include "Program.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<std::int32_t, 13> kPieceColors = {
+    0,
+    RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),   RGB(255, 255, 0),
+    RGB(255, 0, 255), RGB(0, 255, 255), RGB(150, 150, 0), RGB(150, 0, 150),
+    RGB(0, 150, 150), RGB(150, 0, 0),   RGB(0, 150, 0),   RGB(0, 0, 150),
+};
+
+} // namespace
+
+std::int32_t pieceColour(int piece)
+{
+    return kPieceColors.at(static_cast<std::size_t>(piece));
+}
+
+void SetCanvasScale(Program& program)
+{
+    program.platform.setCanvasScale(kCanvasWidth, kCanvasHeight, 0, 0);
+}
+
+void DrawFrame(Program& program)
+{
+    const int s = program.state.CellSize;
+    const int right = kBoardLeft + 10 * s;
+    const int bottom = kBoardTop + 6 * s;
+    const auto outline = [&](int x1, int y1, int x2, int y2) {
+        program.platform.drawRect(x1, y1, x2, y2, RGB(0, 0, 0), RectKind::Outline, SecondCorner::Absolute);
+    };
+    outline(99, 69, right + 1, bottom + 1);
+    outline(98, 68, right + 2, bottom + 2);
+    // The same again one unit lower: the frame is one unit thicker at the bottom.
+    outline(98, 68, right + 2, bottom + 3);
+}
+
+void SelectPieceColor(Program& program)
+{
+    FormState& s = program.state;
+    const int piece = s.PieceOf[s.OrientNo];
+    // Any other piece number keeps the colour already chosen.
+    if (piece >= 1 && piece <= 12)
+        s.PieceColor = kPieceColors[static_cast<std::size_t>(piece)];
+}
+
+void PaintCell(Program& program, int x, int y, std::int32_t colour)
+{
+    const int s = program.state.CellSize;
+    const float left = static_cast<float>(kBoardLeft + (x - 1) * s);
+    const float top = static_cast<float>(kBoardTop + (y - 1) * s);
+    program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), colour, RectKind::Filled,
+                              SecondCorner::Relative);
+}

@@ -1,0 +1,44 @@
+// Fills the orientation table: for each orientation its piece number, then five offset pairs.
+#include "Orientations.h"
+
+#include "NumberReader.h"
+#include "Program.h"
+
+#include <cstdint>
+
+namespace {
+
+std::int32_t readValue(NumberReader& reader, const std::string& fileName, int orientation, int position)
+{
+    const std::optional<Field> field = reader.next();
+    const std::string file = "ファイル \"" + fileName + "\"";
+    if (!field) {
+        throw RunFailure{file + " の値が足りません: " +
+                         std::to_string(kOrientationCount * kValuesPerOrientation) + " 個の値が要りますが " +
+                         std::to_string(reader.fieldsRead()) + " 個しかありません"};
+    }
+    std::int32_t value = 0;
+    const ParseResult result = parseWholeNumber(field->text, value);
+    if (result == ParseResult::Ok)
+        return value;
+    const std::string where = file + " の " + std::to_string(field->line) + " 行目、向き " +
+                              std::to_string(orientation) + " の " + std::to_string(position) +
+                              " 番目の値 \"" + std::string(field->text) + "\"";
+    if (result == ParseResult::TooLarge)
+        throw RunFailure{where + " は 32 ビット整数の範囲を超えています"};
+    throw RunFailure{where + " は整数ではありません"};
+}
+
+} // namespace
+
+void ReadOrientations(Program& program, NumberReader& reader, const std::string& fileName)
+{
+    FormState& s = program.state;
+    for (int n = 1; n <= kOrientationCount; ++n) {
+        s.PieceOf[n] = readValue(reader, fileName, n, 1);
+        for (int i = 0; i <= 4; ++i) {
+            s.OffX[n][i] = readValue(reader, fileName, n, 2 + 2 * i);
+            s.OffY[n][i] = readValue(reader, fileName, n, 3 + 2 * i);
+        }
+    }
+}
