@@ -11,7 +11,9 @@ struct RunFailure {
     std::string message;
 };
 
-[[noreturn]] void throwIndexFailure(const char* array, const std::string& indices, int index, int lo, int hi);
+// Out of line, so the checks stay small where they are inlined.
+[[noreturn, gnu::cold]] void throwIndexFailure(const char* array, int index, int lo, int hi);
+[[noreturn, gnu::cold]] void throwIndexFailure2(const char* array, int first, int second, int lo, int hi);
 
 // One dimension with the inclusive index range lo..hi, allocated whole and zero-filled.
 template <typename T, int Lo, int Hi>
@@ -32,7 +34,7 @@ private:
     std::size_t checked(int i) const
     {
         if (i < Lo || i > Hi) [[unlikely]]
-            throwIndexFailure(m_name, std::to_string(i), i, Lo, Hi);
+            throwIndexFailure(m_name, i, Lo, Hi);
         return static_cast<std::size_t>(i - Lo);
     }
 
@@ -56,7 +58,7 @@ public:
         Cell& operator[](int j) const
         {
             if (j < Lo2 || j > Hi2) [[unlikely]]
-                throwIndexFailure(m_name, std::to_string(m_i) + "][" + std::to_string(j), j, Lo2, Hi2);
+                throwIndexFailure2(m_name, m_i, j, Lo2, Hi2);
             return m_cells[j - Lo2];
         }
 
@@ -79,7 +81,7 @@ private:
     std::size_t checked(int i) const
     {
         if (i < Lo1 || i > Hi1) [[unlikely]]
-            throwIndexFailure(m_name, std::to_string(i), i, Lo1, Hi1);
+            throwIndexFailure(m_name, i, Lo1, Hi1);
         return static_cast<std::size_t>(i - Lo1);
     }
 
