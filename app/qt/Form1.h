@@ -1,0 +1,79 @@
+// Form1: the program's one window, with its heading, Run button, canvas, pattern panel and menus.
+#pragma once
+
+#include <QMainWindow>
+
+class Canvas;
+class Program;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// The layout is in twips, as the window was designed; at 96 dots per inch a pixel is 15 twips.
+constexpr int twipsToPixels(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Events reach the program only once it is attached; until then the window is inert. Kept
+    // apart from construction so that a program can be built on a platform that wraps this window.
+    void attach(Program& program);
+
+    QLabel* Label1() const { return m_Label1; }
+    QFrame* Frame1() const { return m_Frame1; }
+    QLabel* Label2() const { return m_Label2; }
+    QLineEdit* Text1() const { return m_Text1; }
+    QPushButton* Command1() const { return m_Command1; }
+    QPushButton* Command2() const { return m_Command2; }
+    QPushButton* Command3() const { return m_Command3; }
+    Canvas* Picture1() const { return m_Picture1; }
+    QMenu* m1() const { return m_m1; }
+    QAction* m11() const { return m_m11; }
+    QAction* m12() const { return m_m12; }
+    QAction* m13() const { return m_m13; }
+    QAction* m14() const { return m_m14; }
+    QAction* m2() const { return m_m2; }
+
+protected:
+    // Closing by the window frame ends the program like Quit; otherwise a running search would go
+    // on with no window to show it.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectEvents();
+    template <typename Handler>
+    void forward(Handler handler);
+
+    Program* m_program = nullptr;
+
+    QLabel* m_Label1 = nullptr;
+    QFrame* m_Frame1 = nullptr;
+    QLabel* m_Label2 = nullptr;
+    QLineEdit* m_Text1 = nullptr;
+    QPushButton* m_Command1 = nullptr;
+    QPushButton* m_Command2 = nullptr;
+    QPushButton* m_Command3 = nullptr;
+    Canvas* m_Picture1 = nullptr;
+    QMenu* m_m1 = nullptr;
+    QAction* m_m11 = nullptr;
+    QAction* m_m12 = nullptr;
+    QAction* m_m13 = nullptr;
+    QAction* m_m14 = nullptr;
+    QAction* m_m2 = nullptr;
+};
+
+// The program's life in the window: Load runs StartUp before the window first shows; a failure
+// there has been reported and the window never shows; otherwise the window shows and Qt's event
+// loop runs until the program ends. Returns the program's exit status.
+int runForm(Form1& form, Program& program);

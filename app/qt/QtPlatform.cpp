@@ -1,0 +1,211 @@
+// The Qt platform: controls by name, the canvas, the rationed event pump, file input and the way out.
+#include "QtPlatform.h"
+
+#include "Canvas.h"
+#include "CheckedArray.h"
+#include "Form1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Calls of pumpEvents between two looks at the clock: reading it costs tens of nanoseconds,
+// which is still several times the search's own work for one orientation.
+constexpr std::int64_t kPumpsPerClockRead = 64;
+static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of two, tested with a mask");
+constexpr auto kDispatchInterval = 1ms;
+constexpr auto kFlushInterval = 8ms;
+
+const char* controlName(Control control)
+{
+    switch (control) {
+    case Control::Form1:
+        return "Form1";
+    case Control::Label1:
+        return "Label1";
+    case Control::Frame1:
+        return "Frame1";
+    case Control::Label2:
+        return "Label2";
+    case Control::Text1:
+        return "Text1";
+    case Control::Command1:
+        return "Command1";
+    case Control::Command2:
+        return "Command2";
+    case Control::Command3:
+        return "Command3";
+    case Control::Picture1:
+        return "Picture1";
+    }
+    return "?";
+}
+
+} // namespace
+
+QtPlatform::QtPlatform(Form1& form) : m_form(form) {}
+
+QWidget* QtPlatform::widget(Control control) const
+{
+    switch (control) {
+    case Control::Form1:
+        return &m_form;
+    case Control::Label1:
+        return m_form.Label1();
+    case Control::Frame1:
+        return m_form.Frame1();
+    case Control::Label2:
+        return m_form.Label2();
+    case Control::Text1:
+        return m_form.Text1();
+    case Control::Command1:
+        return m_form.Command1();
+    case Control::Command2:
+        return m_form.Command2();
+    case Control::Command3:
+        return m_form.Command3();
+    case Control::Picture1:
+        return m_form.Picture1();
+    }
+    throw RunFailure{"不明なコントロールです (" + std::to_string(static_cast<int>(control)) + ")"};
+}
+
+void QtPlatform::setVisible(Control control, bool visible)
+{
+    widget(control)->setVisible(visible);
+}
+
+void QtPlatform::setText(Control control, const std::string& text)
+{
+    const QString qtext = QString::fromStdString(text);
+    QWidget* target = widget(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->setText(qtext);
+    else if (auto* label = qobject_cast<QLabel*>(target))
+        label->setText(qtext);
+    else if (auto* button = qobject_cast<QPushButton*>(target))
+        button->setText(qtext);
+    else if (control == Control::Form1)
+        m_form.setWindowTitle(qtext);
+    else
+        throw RunFailure{std::string("コントロール ") + controlName(control) + " には文字列を設定できません"};
+}
+
+void QtPlatform::setFocus(Control control)
+{
+    QWidget* target = widget(control);
+    if (!target->hasFocus())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void QtPlatform::setCanvasScale(float width, float height, float top, float left)
+{
+    m_form.Picture1()->setScale(width, height, top, left);
+}
+
+void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+                          SecondCorner corner)
+{
+    CanvasRect rect;
+    rect.x1 = x1;
+    rect.y1 = y1;
+    rect.x2 = corner == SecondCorner::Relative ? x1 + x2 : x2;
+    rect.y2 = corner == SecondCorner::Relative ? y1 + y2 : y2;
+    rect.colour = colour;
+    rect.kind = kind;
+    m_form.Picture1()->drawRect(rect);
+}
+
+void QtPlatform::pumpEvents()
+{
+    ++m_pumps;
+    if ((m_pumps & (kPumpsPerClockRead - 1)) != 0) [[likely]]
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastDispatch < kDispatchInterval)
+        return;
+    dispatch(now);
+}
+
+void QtPlatform::dispatch(Clock::time_point now)
+{
+    Canvas* canvas = m_form.Picture1();
+    if (canvas->hasPending() && now - m_lastFlush >= kFlushInterval)
+        flushCanvas(now);
+    ++m_dispatches;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_lastDispatch = Clock::now();
+}
+
+void QtPlatform::flushCanvas(Clock::time_point now)
+{
+    ++m_flushes;
+    m_form.Picture1()->flush();
+    m_lastFlush = now;
+}
+
+void QtPlatform::waitForEvents()
+{
+    ++m_waits;
+    // The board as it stands must be on the screen while the program waits for the user.
+    if (m_form.Picture1()->hasPending())
+        flushCanvas(Clock::now());
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_lastDispatch = Clock::now();
+}
+
+void QtPlatform::beep()
+{
+    QApplication::beep();
+}
+
+FileText QtPlatform::readTextFile(const std::string& name)
+{
+    FileText result;
+    errno = 0;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        result.text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        result.error = errno != 0 ? std::strerror(errno) : "read error";
+        result.text.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+void QtPlatform::endProgram(int status)
+{
+    m_ended = true;
+    m_exitStatus = status;
+    m_form.hide();
+    // Leaves the outermost event loop once the logic has unwound back to it; before that loop
+    // runs (a failure at start-up) this does nothing and the caller checks the program instead.
+    QCoreApplication::exit(status);
+}
+
+void QtPlatform::reportFailure(const std::string& message)
+{
+    std::fprintf(stderr, "itanarabe: %s\n", message.c_str());
+    std::fflush(stderr);
+    QMessageBox::critical(&m_form, QStringLiteral("itanarabe"), QString::fromStdString(message));
+}

@@ -1,0 +1,63 @@
+// The platform the program's logic runs on, made of the Form1 window and the Qt event loop.
+#pragma once
+
+#include "Platform.h"
+
+#include <chrono>
+#include <cstdint>
+
+class Form1;
+class QWidget;
+
+class QtPlatform final : public Platform {
+public:
+    explicit QtPlatform(Form1& form);
+
+    void setVisible(Control control, bool visible) override;
+    void setText(Control control, const std::string& text) override;
+    void setFocus(Control control) override;
+
+    void setCanvasScale(float width, float height, float top, float left) override;
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+                  SecondCorner corner) override;
+
+    // The search calls this before every orientation it tries, well over a billion times in a
+    // full run, while one pass of Qt's event loop costs a microsecond or two. So the clock is read
+    // only now and then, and Qt runs at most once a millisecond: an event is still handled within
+    // about a millisecond of search time, and drawing reaches the screen within about ten.
+    void pumpEvents() override;
+    // Blocks until the user does something, so a pause costs no processor time.
+    void waitForEvents() override;
+
+    void beep() override;
+    FileText readTextFile(const std::string& name) override;
+    void endProgram(int status) override;
+    void reportFailure(const std::string& message) override;
+
+    bool ended() const { return m_ended; }
+    int exitStatus() const { return m_exitStatus; }
+
+    // For benches and tests.
+    std::int64_t pumpCount() const { return m_pumps; }
+    std::int64_t dispatchCount() const { return m_dispatches; }
+    std::int64_t waitCount() const { return m_waits; }
+    std::int64_t flushCount() const { return m_flushes; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    QWidget* widget(Control control) const;
+    void dispatch(Clock::time_point now);
+    void flushCanvas(Clock::time_point now);
+
+    Form1& m_form;
+    bool m_ended = false;
+    int m_exitStatus = 0;
+
+    std::int64_t m_pumps = 0;
+    std::int64_t m_dispatches = 0;
+    std::int64_t m_waits = 0;
+    std::int64_t m_flushes = 0;
+    Clock::time_point m_lastDispatch{};
+    Clock::time_point m_lastFlush{};
+};
