@@ -31,11 +31,42 @@ public:
     void paint(QImage& image, const CanvasRect& rect) const;
 
 private:
-    int mapX(float x) const;
-    int mapY(float y) const;
+    friend class Canvas;
+
+    // A rectangle in device pixels, clipped to the image: the half-open area, and for an outline
+    // the inner edges of its four bands (the left band is [x1, innerLeft) and so on).
+    struct Geometry {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        int innerLeft = 0, innerTop = 0, innerRight = 0, innerBottom = 0;
+        bool outline = false;
+        bool empty() const { return x1 >= x2 || y1 >= y2; }
+        bool sameArea(const Geometry& other) const
+        {
+            return x1 == other.x1 && y1 == other.y1 && x2 == other.x2 && y2 == other.y2;
+        }
+        // Every pixel of other is painted again by this one.
+        bool covers(const Geometry& other) const
+        {
+            if (!sameArea(other))
+                return false;
+            if (!outline)
+                return true;
+            return other.outline && innerLeft == other.innerLeft && innerTop == other.innerTop &&
+                   innerRight == other.innerRight && innerBottom == other.innerBottom;
+        }
+    };
+
+    Geometry geometry(const CanvasRect& rect) const;
+    static void raster(QImage& image, const Geometry& g, QRgb colour);
+    static QRgb pixelColour(std::int32_t colour);
+
+    // Pixel edge of a logical coordinate, held within one pixel outside the image.
+    int mapX(double x) const;
+    int mapY(double y) const;
 
     QSize m_pixels;
     float m_width, m_height, m_top, m_left;
+    bool m_usable; // a zero or non-finite scale maps every rectangle to no pixel
 };
 
 class Canvas : public QWidget {
@@ -62,5 +93,36 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Implementation members are the implementer's; keep the interface above.
+    struct Queued {
+        CanvasRaster::Geometry geometry;
+        QRgb colour = 0;
+        bool live = false;
+    };
+
+    // Past this many queued rectangles the queue is rastered, so it stays small and the screen
+    // never falls far behind even if nobody flushes.
+    static constexpr int kQueueLimit = 4096;
+    static constexpr int kSlotBits = 13; // twice the queue limit keeps collisions rare
+    static constexpr int kSlotCount = 1 << kSlotBits;
+
+    QSize deviceSize() const;
+    // A new white image when the widget's pixel size has changed; the picture is lost with it.
+    void matchImageToSize();
+    void rebuildRaster();
+    int slotOf(const CanvasRaster::Geometry& g) const;
+    Queued& queued(int index);
+    std::int32_t& slot(int index);
+
+    QImage m_image;
+    CanvasRaster m_raster;
+    bool m_scaleSet = false;
+    float m_width = 0, m_height = 0, m_top = 0, m_left = 0;
+
+    std::vector<Queued> m_queue; // allocated whole; m_queued entries in use
+    int m_queued = 0;
+    std::vector<std::int32_t> m_slots; // area hash -> queue index of the latest rectangle with it
+    int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
+
+    bool m_recording = false;
+    std::vector<CanvasRect> m_recorded;
 };

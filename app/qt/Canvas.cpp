@@ -1,0 +1,324 @@
+// Picture1: rectangles are queued cheaply, rastered into a backing image in batches, and painted from it.
+#include "Canvas.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void indexFailure(const char* array, long long index, long long lo, long long hi)
+{
+    qFatal("Canvas: index %lld of %s is outside %lld..%lld", index, array, lo, hi);
+}
+
+// The pixel edge for a coordinate v already in pixel units. A pixel belongs to an area when its
+// centre lies in the half-open [start, end): so the edge is v rounded with halves going down, and
+// a centre exactly on a shared edge belongs to the area after it, once.
+int pixelEdge(double v, int size)
+{
+    // Anything off the image stays one pixel off it, so the band arithmetic below cannot
+    // overflow and an edge that lies outside still reads as outside.
+    if (!(v > -1.0))
+        return -1;
+    if (v > size + 1.0)
+        return size + 1;
+    return static_cast<int>(std::ceil(v - 0.5));
+}
+
+// One row of the image from x1 to x2 (exclusive), every index checked against the image.
+QRgb* pixelRow(QImage& image, int y, int x1, int x2)
+{
+    if (y < 0 || y >= image.height())
+        indexFailure("canvas image rows", y, 0, image.height() - 1);
+    if (x1 < 0 || x2 > image.width() || x1 > x2)
+        indexFailure("canvas image columns", x1 < 0 ? x1 : x2, 0, image.width());
+    return reinterpret_cast<QRgb*>(image.scanLine(y)) + x1;
+}
+
+void fillArea(QImage& image, int x1, int y1, int x2, int y2, QRgb colour)
+{
+    // Painting is opaque overwrite; what lies outside the image is simply not there to paint.
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, image.width());
+    y2 = std::min(y2, image.height());
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    for (int y = y1; y < y2; ++y) {
+        QRgb* row = pixelRow(image, y, x1, x2);
+        std::fill(row, row + (x2 - x1), colour);
+    }
+}
+
+} // namespace
+
+CanvasRaster::CanvasRaster(QSize pixels, float width, float height, float top, float left)
+    : m_pixels(pixels), m_width(width), m_height(height), m_top(top), m_left(left)
+{
+    m_usable = std::isfinite(width) && std::isfinite(height) && std::isfinite(top) && std::isfinite(left) &&
+               width != 0 && height != 0 && pixels.width() > 0 && pixels.height() > 0;
+}
+
+int CanvasRaster::mapX(double x) const
+{
+    // Multiply before dividing: whole coordinates then give the exact quotient, and the ties that
+    // decide which of two neighbouring cells owns a pixel come out the same every time.
+    return pixelEdge((x - m_left) * m_pixels.width() / m_width, m_pixels.width());
+}
+
+int CanvasRaster::mapY(double y) const
+{
+    return pixelEdge((y - m_top) * m_pixels.height() / m_height, m_pixels.height());
+}
+
+QRgb CanvasRaster::pixelColour(std::int32_t colour)
+{
+    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
+}
+
+CanvasRaster::Geometry CanvasRaster::geometry(const CanvasRect& rect) const
+{
+    if (!m_usable || std::isnan(rect.x1) || std::isnan(rect.y1) || std::isnan(rect.x2) || std::isnan(rect.y2))
+        return {};
+    // Corners may come in either order; the scale may also run backwards (a negative width), so
+    // each pixel edge is known only once both ends are mapped.
+    const double xLow = std::min(rect.x1, rect.x2), xHigh = std::max(rect.x1, rect.x2);
+    const double yLow = std::min(rect.y1, rect.y2), yHigh = std::max(rect.y1, rect.y2);
+    const int xa = mapX(xLow), xb = mapX(xHigh);
+    const int ya = mapY(yLow), yb = mapY(yHigh);
+    const int left = std::min(xa, xb), right = std::max(xa, xb);
+    const int top = std::min(ya, yb), bottom = std::max(ya, yb);
+    if (left >= right || top >= bottom)
+        return {};
+
+    Geometry g;
+    g.x1 = std::clamp(left, 0, m_pixels.width());
+    g.x2 = std::clamp(right, 0, m_pixels.width());
+    g.y1 = std::clamp(top, 0, m_pixels.height());
+    g.y2 = std::clamp(bottom, 0, m_pixels.height());
+    if (g.empty())
+        return {};
+    if (rect.kind == RectKind::Outline) {
+        g.outline = true;
+        // The band one logical unit in from each side, at least one pixel thick, grown inwards;
+        // its inner edge is worked out before clipping so that a band off the image stays off it.
+        const int xaIn = mapX(xLow + 1), xbIn = mapX(xHigh - 1);
+        const int yaIn = mapY(yLow + 1), ybIn = mapY(yHigh - 1);
+        const int innerLeft = std::max(xa <= xb ? xaIn : xbIn, left + 1);
+        const int innerRight = std::min(xa <= xb ? xbIn : xaIn, right - 1);
+        const int innerTop = std::max(ya <= yb ? yaIn : ybIn, top + 1);
+        const int innerBottom = std::min(ya <= yb ? ybIn : yaIn, bottom - 1);
+        g.innerLeft = std::clamp(innerLeft, g.x1, g.x2);
+        g.innerRight = std::clamp(innerRight, g.x1, g.x2);
+        g.innerTop = std::clamp(innerTop, g.y1, g.y2);
+        g.innerBottom = std::clamp(innerBottom, g.y1, g.y2);
+    }
+    return g;
+}
+
+void CanvasRaster::raster(QImage& image, const Geometry& g, QRgb colour)
+{
+    if (g.empty())
+        return;
+    if (image.depth() != 32)
+        image.convertTo(QImage::Format_RGB32);
+    if (!g.outline) {
+        fillArea(image, g.x1, g.y1, g.x2, g.y2, colour);
+        return;
+    }
+    fillArea(image, g.x1, g.y1, g.x2, g.innerTop, colour);
+    fillArea(image, g.x1, g.innerBottom, g.x2, g.y2, colour);
+    fillArea(image, g.x1, g.y1, g.innerLeft, g.y2, colour);
+    fillArea(image, g.innerRight, g.y1, g.x2, g.y2, colour);
+}
+
+QRect CanvasRaster::pixelArea(const CanvasRect& rect) const
+{
+    CanvasRect filled = rect;
+    filled.kind = RectKind::Filled;
+    const Geometry g = geometry(filled);
+    if (g.empty())
+        return {};
+    return QRect(QPoint(g.x1, g.y1), QPoint(g.x2 - 1, g.y2 - 1));
+}
+
+void CanvasRaster::paint(QImage& image, const CanvasRect& rect) const
+{
+    raster(image, geometry(rect), pixelColour(rect.colour));
+}
+
+Canvas::Canvas(QWidget* parent)
+    : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_queue(kQueueLimit), m_slots(kSlotCount, -1)
+{
+    // Every pixel of a paint event comes from the image, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    matchImageToSize();
+}
+
+QSize Canvas::deviceSize() const
+{
+    return size() * devicePixelRatio();
+}
+
+void Canvas::matchImageToSize()
+{
+    const QSize pixels = deviceSize();
+    if (m_image.size() == pixels)
+        return;
+    m_image = QImage(pixels, QImage::Format_RGB32);
+    m_image.fill(Qt::white);
+    m_queued = 0; // mapped for the old size, and the picture they belong to is gone
+    rebuildRaster();
+}
+
+void Canvas::rebuildRaster()
+{
+    // Until a scale is set, one logical unit is one pixel of the widget.
+    if (m_scaleSet)
+        m_raster = CanvasRaster(m_image.size(), m_width, m_height, m_top, m_left);
+    else
+        m_raster = CanvasRaster(m_image.size(), width(), height(), 0, 0);
+}
+
+void Canvas::setScale(float width, float height, float top, float left)
+{
+    m_width = width;
+    m_height = height;
+    m_top = top;
+    m_left = left;
+    m_scaleSet = true;
+    // A widget that was never shown gets no resize event, so its size is looked at here too.
+    matchImageToSize();
+    rebuildRaster();
+}
+
+Canvas::Queued& Canvas::queued(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_queue.size()))
+        indexFailure("the canvas queue", index, 0, static_cast<long long>(m_queue.size()) - 1);
+    return m_queue[static_cast<std::size_t>(index)];
+}
+
+std::int32_t& Canvas::slot(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_slots.size()))
+        indexFailure("the canvas slot table", index, 0, static_cast<long long>(m_slots.size()) - 1);
+    return m_slots[static_cast<std::size_t>(index)];
+}
+
+int Canvas::slotOf(const CanvasRaster::Geometry& g) const
+{
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(g.x1)) << 48) ^ (std::uint64_t(std::uint32_t(g.y1)) << 32) ^
+                              (std::uint64_t(std::uint32_t(g.x2)) << 16) ^ std::uint64_t(std::uint32_t(g.y2));
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+void Canvas::drawRect(const CanvasRect& rect)
+{
+    if (m_recording) [[unlikely]]
+        m_recorded.push_back(rect);
+    const CanvasRaster::Geometry g = m_raster.geometry(rect);
+    if (g.empty())
+        return;
+
+    // The final colour of a pixel is that of the last queued rectangle covering it. An earlier
+    // rectangle whose every pixel a later one paints again is therefore never the last for any
+    // pixel, whatever is queued between the two, and leaving it out changes no pixel. The slot
+    // table remembers the latest rectangle of each pixel area; it is only a hint, checked against
+    // the queue before anything is dropped, so a collision or a stale entry merely skips a drop.
+    std::int32_t& hint = slot(slotOf(g));
+    if (hint >= 0 && hint < m_queued) {
+        Queued& older = queued(hint);
+        if (older.live && g.covers(older.geometry))
+            older.live = false;
+    }
+    Queued& entry = queued(m_queued);
+    entry.geometry = g;
+    entry.colour = CanvasRaster::pixelColour(rect.colour);
+    entry.live = true;
+    hint = m_queued;
+    if (m_queued == 0) {
+        m_dirtyX1 = g.x1;
+        m_dirtyY1 = g.y1;
+        m_dirtyX2 = g.x2;
+        m_dirtyY2 = g.y2;
+    } else {
+        m_dirtyX1 = std::min(m_dirtyX1, g.x1);
+        m_dirtyY1 = std::min(m_dirtyY1, g.y1);
+        m_dirtyX2 = std::max(m_dirtyX2, g.x2);
+        m_dirtyY2 = std::max(m_dirtyY2, g.y2);
+    }
+    ++m_queued;
+    if (m_queued >= kQueueLimit) [[unlikely]]
+        flush();
+}
+
+void Canvas::flush()
+{
+    if (m_queued == 0)
+        return;
+    for (int i = 0; i < m_queued; ++i) {
+        const Queued& entry = queued(i);
+        if (entry.live)
+            CanvasRaster::raster(m_image, entry.geometry, entry.colour);
+    }
+    m_queued = 0;
+
+    // The dirty part in widget coordinates, rounded outwards.
+    if (width() <= 0 || height() <= 0)
+        return;
+    const double rx = double(m_image.width()) / width();
+    const double ry = double(m_image.height()) / height();
+    const int x1 = static_cast<int>(std::floor(m_dirtyX1 / rx));
+    const int y1 = static_cast<int>(std::floor(m_dirtyY1 / ry));
+    const int x2 = static_cast<int>(std::ceil(m_dirtyX2 / rx));
+    const int y2 = static_cast<int>(std::ceil(m_dirtyY2 / ry));
+    update(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
+}
+
+bool Canvas::hasPending() const
+{
+    return m_queued > 0;
+}
+
+QImage Canvas::picture()
+{
+    flush();
+    return m_image;
+}
+
+void Canvas::setRecording(bool on)
+{
+    if (on && !m_recording)
+        m_recorded.clear();
+    m_recording = on;
+}
+
+const std::vector<CanvasRect>& Canvas::recorded() const
+{
+    return m_recorded;
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    // Only the dirty part, straight from the image. The ratio is the image's own, not the
+    // screen's, so an image made for another pixel ratio still lands where it belongs.
+    if (width() <= 0 || height() <= 0 || m_image.isNull())
+        return;
+    const double rx = double(m_image.width()) / width();
+    const double ry = double(m_image.height()) / height();
+    const QRect dirty = event->rect();
+    const QRectF source(dirty.x() * rx, dirty.y() * ry, dirty.width() * rx, dirty.height() * ry);
+    QPainter painter(this);
+    painter.drawImage(QRectF(dirty), m_image, source);
+}
+
+void Canvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    matchImageToSize();
+}
