@@ -1,0 +1,125 @@
+// The board as the program draws it through the canvas: frame and cells tile, removals touch one cell only.
+#include "CanvasTestSupport.h"
+
+#include "BoardDrawing.h"
+#include "Program.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int kCellSizes[] = {20, 30, 40, 50};
+
+std::int32_t colourOfCell(int x, int y)
+{
+    return pieceColour((x * 5 + y) % 12 + 1);
+}
+
+CanvasRect logical(int x1, int y1, int x2, int y2)
+{
+    return CanvasRect{float(x1), float(y1), float(x2), float(y2), 0, RectKind::Filled};
+}
+
+QRect cellArea(const CanvasRaster& raster, int x, int y, int size)
+{
+    const int left = kBoardLeft + (x - 1) * size;
+    const int top = kBoardTop + (y - 1) * size;
+    return raster.pixelArea(logical(left, top, left + size, top + size));
+}
+
+void fill(QImage& image, const QRegion& region, QRgb colour)
+{
+    for (const QRect& rect : region)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                image.setPixel(x, y, colour);
+}
+
+// A canvas with the program's frame at one cell size, and the program drawing on it.
+struct Board {
+    explicit Board(int size) : canvas(makeProgramCanvas()), platform(*canvas), program(platform)
+    {
+        SetCanvasScale(program);
+        program.state.CellSize = size;
+        DrawFrame(program);
+    }
+    CanvasRaster raster() { return rasterFor(canvas->picture().size()); }
+
+    std::unique_ptr<Canvas> canvas;
+    CanvasPlatform platform;
+    Program program;
+};
+
+QRegion frameRing(const CanvasRaster& raster, int size)
+{
+    const int right = kBoardLeft + 10 * size, bottom = kBoardTop + 6 * size;
+    return QRegion(raster.pixelArea(logical(98, 68, right + 2, bottom + 3))) -
+           QRegion(raster.pixelArea(logical(kBoardLeft, kBoardTop, right, bottom)));
+}
+
+} // namespace
+
+TEST(BoardPicture, FrameAndEveryCellPaintedShowEachCellInItsOwnPixels)
+{
+    for (const int size : kCellSizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Board board(size);
+        for (int x = 1; x <= 10; ++x)
+            for (int y = 1; y <= 6; ++y)
+                PaintCell(board.program, x, y, colourOfCell(x, y));
+
+        const QImage picture = board.canvas->picture();
+        const CanvasRaster raster = board.raster();
+        QImage expected = whiteImage(picture.size());
+        fill(expected, frameRing(raster, size), qRgb(0, 0, 0));
+        for (int x = 1; x <= 10; ++x)
+            for (int y = 1; y <= 6; ++y)
+                fill(expected, cellArea(raster, x, y, size), rgbOf(colourOfCell(x, y)));
+        EXPECT_EQ(pictureDifference(picture, expected), "");
+    }
+}
+
+TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
+{
+    for (const int size : kCellSizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Board board(size);
+        for (int x = 1; x <= 10; ++x)
+            for (int y = 1; y <= 6; ++y)
+                PaintCell(board.program, x, y, colourOfCell(x, y));
+        const CanvasRaster raster = board.raster();
+
+        // Cells go one at a time, in an order that leaves both painted and white neighbours.
+        QImage expected = board.canvas->picture();
+        for (int step = 0; step < 60; ++step) {
+            const int index = (step * 37) % 60;
+            const int x = index / 6 + 1, y = index % 6 + 1;
+            SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
+            PaintCell(board.program, x, y, kWhite);
+            fill(expected, cellArea(raster, x, y, size), qRgb(255, 255, 255));
+            ASSERT_EQ(pictureDifference(board.canvas->picture(), expected), "");
+        }
+        EXPECT_EQ(regionDifference(board.canvas->picture(), frameRing(raster, size), qRgb(0, 0, 0)), "");
+    }
+}
+
+TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
+{
+    // Placing and removing with no flush in between: the white cells must win over the coloured
+    // ones queued before them, and the cells around must keep their colours.
+    Board board(50);
+    for (int x = 1; x <= 10; ++x)
+        for (int y = 1; y <= 6; ++y)
+            PaintCell(board.program, x, y, colourOfCell(x, y));
+    const QImage before = board.canvas->picture();
+    const CanvasRaster raster = board.raster();
+    const int piece[5][2] = {{3, 2}, {3, 3}, {4, 3}, {3, 4}, {2, 3}};
+    for (const auto& cell : piece)
+        PaintCell(board.program, cell[0], cell[1], RGB(150, 0, 150));
+    for (const auto& cell : piece)
+        PaintCell(board.program, cell[0], cell[1], kWhite);
+    QImage expected = before;
+    for (const auto& cell : piece)
+        fill(expected, cellArea(raster, cell[0], cell[1], 50), qRgb(255, 255, 255));
+    EXPECT_EQ(pictureDifference(board.canvas->picture(), expected), "");
+}

@@ -1,0 +1,87 @@
+// Helpers of the canvas tests: a platform drawing on a real Canvas, pictures painted one by one, pixel checks.
+#pragma once
+
+#include "Canvas.h"
+#include "Platform.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A logical coordinate space as setScale takes it.
+struct Scale {
+    float width = 640, height = 400, top = 0, left = 0;
+};
+inline constexpr Scale kProgramScale{640, 400, 0, 0};
+
+// The widget size the main window gives the canvas: 9000 x 5535 twips at 15 twips a pixel.
+inline constexpr QSize kProgramCanvasSize{600, 369};
+
+CanvasRaster rasterFor(QSize pixels, Scale scale = kProgramScale);
+QRgb rgbOf(std::int32_t colour);
+QImage whiteImage(QSize size);
+
+// Every rectangle painted on its own, in order, onto a fresh white image: the picture the canvas
+// must end up with, whatever it queues or leaves out.
+QImage paintOneByOne(QSize size, Scale scale, const std::vector<CanvasRect>& rects);
+
+// Empty when both images have the same size and pixels; otherwise how many pixels differ and where
+// the first one is, for the failure message.
+std::string pictureDifference(const QImage& actual, const QImage& expected);
+
+// Empty when every pixel of image is colour inside region and white outside it.
+std::string regionDifference(const QImage& image, const QRegion& region, QRgb colour);
+
+// A canvas at the program's widget size with the program's scale, shown on the offscreen screen.
+std::unique_ptr<Canvas> makeProgramCanvas();
+
+// A platform whose canvas is a real Canvas, second corners made absolute on the way; the pumps
+// and the wait call the hooks, so a test can act from inside the running search.
+class CanvasPlatform final : public Platform {
+public:
+    explicit CanvasPlatform(Canvas& canvas) : m_canvas(canvas) {}
+
+    std::function<void()> onPump;
+    std::function<void()> onWait;
+    int endStatus = -1;
+    std::string failure;
+
+    void setVisible(Control, bool) override {}
+    void setText(Control, const std::string&) override {}
+    void setFocus(Control) override {}
+    void setCanvasScale(float width, float height, float top, float left) override
+    {
+        m_canvas.setScale(width, height, top, left);
+    }
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+                  SecondCorner corner) override
+    {
+        if (corner == SecondCorner::Relative) {
+            x2 += x1;
+            y2 += y1;
+        }
+        m_canvas.drawRect(CanvasRect{x1, y1, x2, y2, colour, kind});
+    }
+    void pumpEvents() override
+    {
+        if (onPump)
+            onPump();
+    }
+    void waitForEvents() override
+    {
+        if (onWait)
+            onWait();
+    }
+    void beep() override {}
+    FileText readTextFile(const std::string& name) override;
+    void endProgram(int status) override { endStatus = status; }
+    void reportFailure(const std::string& message) override { failure = message; }
+
+private:
+    Canvas& m_canvas;
+};

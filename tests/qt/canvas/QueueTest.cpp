@@ -1,0 +1,221 @@
+// The queue of drawn rectangles: whatever it leaves out or batches, the picture is the one-by-one picture.
+#include "CanvasTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// One step of a drawing sequence: a rectangle, or a flush when flush is set.
+struct Step {
+    CanvasRect rect;
+    bool flush = false;
+};
+
+Step fill(float x1, float y1, float x2, float y2, std::int32_t colour)
+{
+    return {CanvasRect{x1, y1, x2, y2, colour, RectKind::Filled}};
+}
+Step line(float x1, float y1, float x2, float y2, std::int32_t colour)
+{
+    return {CanvasRect{x1, y1, x2, y2, colour, RectKind::Outline}};
+}
+const Step kFlush{{}, true};
+
+constexpr std::int32_t kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+constexpr std::int32_t kWhiteColour = RGB(255, 255, 255);
+
+// Draws the steps on a fresh program-sized canvas with the given scale and returns the picture,
+// with the rectangles drawn, for the reference.
+QImage drawSteps(Scale scale, const std::vector<Step>& steps, std::vector<CanvasRect>& drawn)
+{
+    auto canvas = makeProgramCanvas();
+    canvas->setScale(scale.width, scale.height, scale.top, scale.left);
+    canvas->setRecording(true);
+    for (const Step& step : steps) {
+        if (step.flush)
+            canvas->flush();
+        else
+            canvas->drawRect(step.rect);
+    }
+    drawn = canvas->recorded();
+    return canvas->picture();
+}
+
+struct SequenceCase {
+    const char* name;
+    Scale scale;
+    std::vector<Step> steps;
+};
+
+// Scale 200 x 123 on the program's widget: a unit is three pixels at ratio 1, so outline bands
+// are wide and fractions of a unit move them.
+const Scale kCoarse{200, 123, 0, 0};
+const Scale kOneAndAHalf{400, 246, 0, 0};
+
+const std::vector<SequenceCase> kSequenceCases = {
+    {"an outline after a filled area keeps the filled interior",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), line(10, 10, 40, 40, kBlue)}},
+    {"a filled area after an outline of the same area hides it",
+     kCoarse,
+     {line(10, 10, 40, 40, kBlue), fill(10, 10, 40, 40, kRed)}},
+    {"a filled area, an outline, a filled area again",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), line(10, 10, 40, 40, kBlue), fill(10, 10, 40, 40, kGreen),
+      line(10, 10, 40, 40, kRed)}},
+    // At ratio 1 both outlines have the pixel area [15, 150) each way, but the second one's bands
+    // are two pixels, one pixel, where the first one's are one, two.
+    {"outlines of one pixel area with bands of different widths",
+     kOneAndAHalf,
+     {line(10.f, 10.f, 100.f, 100.f, kRed), line(10.2f, 10.2f, 100.2f, 100.2f, kBlue),
+      line(10.f, 10.f, 100.f, 100.f, kGreen)}},
+    {"an overlapped rectangle drawn again comes back on top",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), fill(30, 30, 60, 60, kBlue), fill(10, 10, 40, 40, kGreen)}},
+    {"a cell painted, covered in part by a bigger cell, then whitened",
+     kProgramScale,
+     {fill(100, 70, 150, 120, kRed), fill(130, 90, 170, 130, kBlue), fill(100, 70, 150, 120, kWhiteColour)}},
+    {"the same area again after a flush",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), kFlush, fill(20, 20, 50, 50, kBlue), fill(10, 10, 40, 40, kGreen)}},
+    {"after a flush the first slot holds another area",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), kFlush, fill(30, 30, 60, 60, kBlue), fill(10, 10, 40, 40, kGreen),
+      fill(30, 30, 60, 60, kRed)}},
+    {"corners given the other way round are the same area",
+     kCoarse,
+     {fill(40, 40, 10, 10, kRed), fill(20, 20, 30, 30, kBlue), fill(10, 10, 40, 40, kGreen),
+      line(40, 10, 10, 40, kRed)}},
+    {"a rectangle off the canvas between two of the same area",
+     kProgramScale,
+     {fill(100, 70, 150, 120, kRed), fill(700, 0, 710, 10, kBlue), fill(100, 70, 150, 120, kGreen)}},
+    {"rectangles partly off the canvas clip to the same area",
+     kCoarse,
+     {fill(-10, -10, 20, 20, kRed), fill(5, 5, 30, 30, kBlue), fill(-50, -30, 20, 20, kGreen)}},
+};
+
+} // namespace
+
+TEST(CanvasQueue, SequencesThatTemptAWrongDropEndAsDrawnOneByOne)
+{
+    for (const SequenceCase& c : kSequenceCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CanvasRect> drawn;
+        const QImage picture = drawSteps(c.scale, c.steps, drawn);
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), c.scale, drawn)), "");
+    }
+}
+
+namespace {
+
+struct RandomCase {
+    const char* name;
+    Scale scale;
+    unsigned seed;
+};
+
+const RandomCase kRandomCases[] = {
+    {"the program's scale", kProgramScale, 1u},
+    {"three pixels a unit", kCoarse, 2u},
+    {"a tenth of a pixel a unit", {6400, 4000, 0, 0}, 3u},
+    {"both axes backwards and moved", {-640, -400, 400, 640}, 4u},
+};
+
+// A draw-heavy sequence: most rectangles from a small pool of areas, so that the same area comes
+// round again often, with either kind, fractions of a unit added now and then so that equal pixel
+// areas have bands of different widths, and rectangles running off the canvas.
+class RandomDrawing {
+public:
+    RandomDrawing(Scale scale, unsigned seed) : m_scale(scale), m_random(seed)
+    {
+        for (int i = 0; i < 48; ++i)
+            m_pool.push_back(freshRect());
+    }
+
+    CanvasRect next()
+    {
+        CanvasRect rect = chance(0.6) ? m_pool[pick(m_pool.size())] : freshRect();
+        rect.kind = chance(0.5) ? RectKind::Filled : RectKind::Outline;
+        rect.colour = static_cast<std::int32_t>(m_random() & 0xffffff);
+        if (chance(0.25)) {
+            rect.x1 += unit(m_scale.width) * jitter();
+            rect.y1 += unit(m_scale.height) * jitter();
+            rect.x2 += unit(m_scale.width) * jitter();
+            rect.y2 += unit(m_scale.height) * jitter();
+        }
+        return rect;
+    }
+
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_random) < p; }
+
+private:
+    static float unit(float extent) { return extent < 0 ? -1.f : 1.f; }
+    float jitter() { return std::uniform_real_distribution<float>(-0.45f, 0.45f)(m_random); }
+    std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(m_random); }
+
+    // A corner anywhere from a little before the space to a little after it, whole units mostly.
+    float coordinate(float origin, float extent)
+    {
+        const float t = std::uniform_real_distribution<float>(-0.05f, 1.05f)(m_random);
+        return std::round(origin + t * extent);
+    }
+
+    CanvasRect freshRect()
+    {
+        const float x = coordinate(m_scale.left, m_scale.width);
+        const float y = coordinate(m_scale.top, m_scale.height);
+        // Sizes from a few units to a third of the space, in either direction.
+        const float w = std::round(m_scale.width * std::uniform_real_distribution<float>(-0.33f, 0.33f)(m_random));
+        const float h = std::round(m_scale.height * std::uniform_real_distribution<float>(-0.33f, 0.33f)(m_random));
+        return CanvasRect{x, y, x + w, y + h, 0, RectKind::Filled};
+    }
+
+    Scale m_scale;
+    std::mt19937 m_random;
+    std::vector<CanvasRect> m_pool;
+};
+
+} // namespace
+
+TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
+{
+    for (const RandomCase& c : kRandomCases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = makeProgramCanvas();
+        canvas->setScale(c.scale.width, c.scale.height, c.scale.top, c.scale.left);
+        canvas->setRecording(true);
+        RandomDrawing drawing(c.scale, c.seed);
+        const QSize pixels = canvas->picture().size();
+        const CanvasRaster raster = rasterFor(pixels, c.scale);
+        QImage reference = whiteImage(pixels);
+        std::size_t painted = 0;
+
+        // Frequent flushes, then none for long enough that the queue has to empty itself, then rare.
+        const struct {
+            int draws;
+            double flushChance;
+        } phases[] = {{6000, 1.0 / 40}, {12000, 0.0}, {12000, 1.0 / 2000}};
+        int checks = 0;
+        for (const auto& phase : phases) {
+            for (int i = 0; i < phase.draws; ++i) {
+                canvas->drawRect(drawing.next());
+                if (!drawing.chance(phase.flushChance))
+                    continue;
+                canvas->flush();
+                // Compare now and then, not only at the end, so a fault that later painting
+                // would hide is still seen.
+                if (++checks % 8 != 0)
+                    continue;
+                const std::vector<CanvasRect>& drawn = canvas->recorded();
+                for (; painted < drawn.size(); ++painted)
+                    raster.paint(reference, drawn[painted]);
+                ASSERT_EQ(pictureDifference(canvas->picture(), reference), "") << "after " << painted << " rectangles";
+            }
+        }
+        const QImage picture = canvas->picture();
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(pixels, c.scale, canvas->recorded())), "");
+        EXPECT_EQ(canvas->recorded().size(), 30000u);
+    }
+}

@@ -1,0 +1,119 @@
+// The canvas as a widget: its backing image, what the screen shows, resizing, pending work and recording.
+#include "CanvasTestSupport.h"
+
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CanvasRect cell(float x, float y, float size, std::int32_t colour)
+{
+    return CanvasRect{x, y, x + size, y + size, colour, RectKind::Filled};
+}
+
+bool sameRect(const CanvasRect& a, const CanvasRect& b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour && a.kind == b.kind;
+}
+
+QImage onScreen(Canvas& canvas)
+{
+    return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(CanvasWidget, StartsWhiteAtTheWidgetsSizeInDevicePixels)
+{
+    auto canvas = makeProgramCanvas();
+    const QImage picture = canvas->picture();
+    EXPECT_EQ(picture.size(), canvas->size() * canvas->devicePixelRatio());
+    EXPECT_EQ(regionDifference(picture, QRegion(), qRgb(0, 0, 0)), "");
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
+}
+
+TEST(CanvasWidget, TheScreenShowsThePictureAgainAfterBeingHiddenAndShown)
+{
+    auto canvas = makeProgramCanvas();
+    for (int i = 0; i < 10; ++i)
+        canvas->drawRect(cell(100.f + 50 * i, 70.f + 20 * i, 50, RGB(25 * i, 255 - 25 * i, 100)));
+    canvas->drawRect(CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline});
+    const QImage picture = canvas->picture();
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
+    canvas->hide();
+    canvas->show();
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
+}
+
+TEST(CanvasWidget, DrawingWaitsInTheQueueUntilFlushed)
+{
+    auto canvas = makeProgramCanvas();
+    const QImage blank = canvas->picture();
+    EXPECT_FALSE(canvas->hasPending());
+
+    canvas->drawRect(cell(700, 0, 10, RGB(255, 0, 0))); // off the canvas: nothing to do
+    EXPECT_FALSE(canvas->hasPending());
+
+    canvas->drawRect(cell(100, 70, 50, RGB(255, 0, 0)));
+    EXPECT_TRUE(canvas->hasPending());
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
+
+    canvas->flush();
+    EXPECT_FALSE(canvas->hasPending());
+    EXPECT_NE(pictureDifference(onScreen(*canvas), blank), "");
+}
+
+TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
+{
+    auto canvas = makeProgramCanvas();
+    canvas->drawRect(cell(100, 70, 50, RGB(255, 0, 0)));
+    canvas->flush();
+    canvas->drawRect(cell(200, 70, 50, RGB(0, 255, 0))); // still queued at the resize
+    canvas->setFixedSize(300, 200);
+    const QImage picture = canvas->picture();
+    EXPECT_EQ(picture.size(), QSize(300, 200) * canvas->devicePixelRatio());
+    EXPECT_EQ(regionDifference(picture, QRegion(), qRgb(0, 0, 0)), "");
+
+    // The scale carries over to the new size.
+    canvas->drawRect(cell(0, 0, 320, RGB(0, 0, 255)));
+    const QRect left = rasterFor(picture.size()).pixelArea(cell(0, 0, 320, 0));
+    EXPECT_EQ(regionDifference(canvas->picture(), QRegion(left), qRgb(0, 0, 255)), "");
+}
+
+TEST(CanvasWidget, BeforeAScaleIsSetAUnitIsAWidgetPixel)
+{
+    Canvas canvas;
+    canvas.setFixedSize(100, 80);
+    canvas.show();
+    canvas.drawRect(cell(10, 20, 30, RGB(1, 2, 3)));
+    const qreal ratio = canvas.devicePixelRatio();
+    const QRect expected(QPoint(qRound(10 * ratio), qRound(20 * ratio)), QSize(qRound(30 * ratio), qRound(30 * ratio)));
+    EXPECT_EQ(regionDifference(canvas.picture(), QRegion(expected), qRgb(1, 2, 3)), "");
+}
+
+TEST(CanvasWidget, RecordingKeepsEveryRectangleDrawnInOrderFromWhenItStarts)
+{
+    auto canvas = makeProgramCanvas();
+    canvas->drawRect(cell(100, 70, 50, RGB(9, 9, 9))); // before recording
+    canvas->setRecording(true);
+    const std::vector<CanvasRect> drawn = {
+        cell(100, 70, 50, RGB(255, 0, 0)),
+        cell(700, 0, 10, RGB(0, 255, 0)), // off the canvas
+        CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline},
+        cell(100, 70, 50, RGB(0, 0, 255)), // leaves the first one out of the queue
+    };
+    for (const CanvasRect& rect : drawn)
+        canvas->drawRect(rect);
+    canvas->flush();
+    canvas->setRecording(false);
+    canvas->drawRect(cell(150, 70, 50, RGB(9, 9, 9)));
+
+    const std::vector<CanvasRect>& recorded = canvas->recorded();
+    ASSERT_EQ(recorded.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_TRUE(sameRect(recorded[i], drawn[i])) << "rectangle " << i;
+
+    canvas->setRecording(true);
+    EXPECT_TRUE(canvas->recorded().empty());
+}
