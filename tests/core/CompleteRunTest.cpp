@@ -1,0 +1,112 @@
+// The whole search of the shipped file, with Next pressed at every pause, on a counting platform.
+#include "DataFiles.h"
+#include "FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+namespace {
+
+// A tiling as the piece number on each of the 60 cells, column by column.
+using Tiling = std::array<std::int8_t, 60>;
+
+int cellIndex(int x, int y)
+{
+    return (x - 1) * 6 + (y - 1);
+}
+
+// The pieces on the stack laid out cell by cell; a cell covered twice or left bare is noted.
+Tiling tilingOf(const FormState& s, std::vector<std::string>& faults)
+{
+    Tiling tiling{};
+    for (int d = 0; d < s.Depth; ++d) {
+        const int n = s.StackOrient[d];
+        for (int i = 0; i <= 4; ++i) {
+            const int x = s.StackX[d] + s.OffX[n][i];
+            const int y = s.StackY[d] + s.OffY[n][i];
+            if (x < 1 || x > 10 || y < 1 || y > 6 || tiling[static_cast<std::size_t>(cellIndex(x, y))] != 0) {
+                std::ostringstream what;
+                what << "pattern " << s.PatternCount << ": cell (" << x << ", " << y << ") is off the board or covered twice";
+                faults.push_back(what.str());
+                continue;
+            }
+            tiling[static_cast<std::size_t>(cellIndex(x, y))] = static_cast<std::int8_t>(s.PieceOf[n]);
+        }
+    }
+    return tiling;
+}
+
+Tiling mirrored(const Tiling& t, bool acrossColumns, bool acrossRows)
+{
+    Tiling image{};
+    for (int x = 1; x <= 10; ++x) {
+        for (int y = 1; y <= 6; ++y) {
+            const int ix = acrossColumns ? 11 - x : x;
+            const int iy = acrossRows ? 7 - y : y;
+            image[static_cast<std::size_t>(cellIndex(ix, iy))] = t[static_cast<std::size_t>(cellIndex(x, y))];
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
+{
+    FakeSession session(FakePlatform::Mode::Count);
+    session.serve(shippedText());
+    std::set<Tiling> found;
+    std::vector<std::string> faults;
+    std::int64_t repeats = 0;
+    const auto keep = [&](Program& p) {
+        const FormState& s = p.state;
+        if (s.Depth != 12 && faults.size() < 10)
+            faults.push_back(testing::PrintToString(s.PatternCount) + ": pattern at depth " +
+                             testing::PrintToString(s.Depth));
+        std::set<int> pieces;
+        for (int d = 0; d < s.Depth; ++d)
+            pieces.insert(s.PieceOf[s.StackOrient[d]]);
+        if (pieces.size() != 12 && faults.size() < 10)
+            faults.push_back(testing::PrintToString(s.PatternCount) + ": pattern repeats a piece");
+        if (!found.insert(tilingOf(s, faults)).second)
+            ++repeats;
+    };
+    session.platform.setScript({{Trigger::everyWait(), Action::call("keep", keep)},
+                                {Trigger::everyWait(), Action::next()}});
+    session.load();
+    session.run();
+
+    const CallCounts& counts = session.platform.counts();
+    EXPECT_EQ(session.program.state.PatternCount, 9356);
+    EXPECT_EQ(counts.pauses, 9356);
+    EXPECT_EQ(counts.beeps, 9356);
+    EXPECT_EQ(counts.waits, 9356) << "each pause waits once when Next comes at its first pass";
+    EXPECT_EQ(session.platform.lastText(), "    9356");
+    EXPECT_EQ(counts.failures, 0);
+    EXPECT_EQ(counts.ends, 1);
+    EXPECT_TRUE(session.program.ended());
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(session.program.state.Depth, 0);
+    EXPECT_EQ(counts.outlines, 3);
+    EXPECT_EQ(counts.colouredCells, counts.whiteCells) << "every piece placed is taken off again";
+    EXPECT_EQ(counts.colouredCells % 5, 0);
+    for (int x = 1; x <= 10; ++x) {
+        for (int y = 1; y <= 6; ++y)
+            EXPECT_EQ(session.program.state.Board[x][y], EMPTY) << "Board[" << x << "][" << y << "]";
+    }
+    EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+
+    EXPECT_EQ(repeats, 0);
+    EXPECT_EQ(found.size(), 9356u);
+    // Every tiling's mirror images and its half turn were found too.
+    std::int64_t missingImages = 0;
+    for (const Tiling& t : found) {
+        missingImages += !found.contains(mirrored(t, true, false));
+        missingImages += !found.contains(mirrored(t, false, true));
+        missingImages += !found.contains(mirrored(t, true, true));
+    }
+    EXPECT_EQ(missingImages, 0);
+}

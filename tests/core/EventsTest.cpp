@@ -1,0 +1,184 @@
+// The window's events arriving in the middle of the search and the pause: Quit, Abort, Run, the sizes.
+#include "DataFiles.h"
+#include "FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+void loadAndRun(FakeSession& session, std::vector<ScriptEntry> script)
+{
+    session.serve(shippedText());
+    session.platform.setScript(std::move(script));
+    session.load();
+    ASSERT_FALSE(session.program.ended());
+    session.run();
+}
+
+std::size_t indexOf(const std::vector<Call>& calls, const Call& wanted)
+{
+    return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), wanted) - calls.begin());
+}
+
+// Presses Next and has Quit come ten pumps later, in the search between two pauses.
+void quitSoonAfterNext(Program& p)
+{
+    auto& platform = static_cast<FakePlatform&>(p.platform);
+    platform.addToScript(Trigger::atPump(platform.counts().pumps + 10), Action::quit());
+    Form1Events::command2Click(p);
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<ScriptEntry> before; // what happens on the way to the request
+    Trigger when;
+    Action request;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EndRequestTest : public ::testing::TestWithParam<EndCase> {};
+
+} // namespace
+
+TEST_P(EndRequestTest, StopsEverythingAtOnceWithStatusZero)
+{
+    const EndCase& c = GetParam();
+    std::vector<ScriptEntry> script = c.before;
+    script.push_back({c.when, c.request});
+    FakeSession session;
+    loadAndRun(session, script);
+
+    const std::vector<Call>& calls = session.platform.calls();
+    const std::size_t request = indexOf(calls, Call::event(c.request.name));
+    ASSERT_LT(request, calls.size()) << "the request never came";
+    // Nothing is drawn, sounded, pumped or waited for after the request: the end is all.
+    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(request) + 1, calls.end()),
+              std::vector<Call>{Call::end(0)});
+    EXPECT_TRUE(session.program.ended());
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(session.platform.counts().failures, 0);
+    EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, EndRequestTest,
+    ::testing::Values(EndCase{"QuitInMidSearch", {}, Trigger::atPump(1000), Action::quit()},
+                      EndCase{"QuitAtTheFirstPump", {}, Trigger::atPump(1), Action::quit()},
+                      EndCase{"CloseInMidSearch", {}, Trigger::atPump(1000), Action::close()},
+                      EndCase{"QuitDuringAPause", {}, Trigger::inPause(1), Action::quit()},
+                      EndCase{"QuitAtTheSecondPassOfAPause", {}, Trigger::inPause(1, 2), Action::quit()},
+                      EndCase{"AbortDuringAPause", {}, Trigger::inPause(1), Action::abort()},
+                      EndCase{"AbortDuringTheSecondPause",
+                              {{Trigger::inPause(1), Action::next()}},
+                              Trigger::inPause(2),
+                              Action::abort()},
+                      EndCase{"QuitBetweenPauses",
+                              {{Trigger::inPause(1), Action::call("next, and quit soon after", quitSoonAfterNext)}},
+                              Trigger::atPump(0), // scheduled by the look
+                              Action::quit()}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST(Events, QuitBeforeRunEndsAndRunThenDoesNothing)
+{
+    FakeSession session;
+    session.serve(shippedText());
+    session.load();
+    Form1Events::m2Click(session.program);
+    session.run();
+    const std::vector<Call>& calls = session.platform.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[3], Call::end(0));
+    EXPECT_EQ(session.program.exitStatus(), 0);
+}
+
+TEST(Events, HandlersDoNothingOnceTheProgramHasEnded)
+{
+    FakeSession session;
+    session.serve(tableText({})); // ends at its 64th pump
+    session.load();
+    session.run();
+    ASSERT_TRUE(session.program.ended());
+    const std::size_t callsAtEnd = session.platform.calls().size();
+    const FormState before = session.program.state;
+
+    Program& p = session.program;
+    Form1Events::load(p);
+    Form1Events::command1Click(p);
+    Form1Events::command2Click(p);
+    Form1Events::command3Click(p);
+    Form1Events::m11Click(p);
+    Form1Events::m12Click(p);
+    Form1Events::m13Click(p);
+    Form1Events::m2Click(p);
+    Form1Events::closeRequested(p);
+
+    EXPECT_EQ(session.platform.calls().size(), callsAtEnd);
+    EXPECT_EQ(p.state.CellSize, before.CellSize);
+    EXPECT_EQ(p.state.NextFlag, before.NextFlag);
+    EXPECT_EQ(p.state.PieceLeft[1], before.PieceLeft[1]);
+    EXPECT_EQ(p.exitStatus(), 0);
+    EXPECT_EQ(session.platform.counts().ends, 1);
+}
+
+TEST(Events, ASecondRunPressDuringTheSearchOrAPauseChangesNothing)
+{
+    const std::vector<ScriptEntry> common = {{Trigger::inPause(1), Action::next()},
+                                             {Trigger::inPause(2), Action::abort()}};
+    FakeSession plain;
+    loadAndRun(plain, common);
+
+    std::vector<ScriptEntry> withPresses = {{Trigger::atPump(1), Action::run1()},
+                                            {Trigger::atPump(5000), Action::run1()},
+                                            {Trigger::inPause(1), Action::run1()}};
+    withPresses.insert(withPresses.end(), common.begin(), common.end());
+    FakeSession pressed;
+    loadAndRun(pressed, withPresses);
+
+    std::vector<Call> calls = pressed.platform.calls();
+    const auto presses = std::erase(calls, Call::event("Command1"));
+    EXPECT_EQ(presses, 3u);
+    EXPECT_EQ(calls.size(), plain.platform.calls().size());
+    EXPECT_TRUE(calls == plain.platform.calls()) << "the presses changed what the search did";
+    EXPECT_EQ(pressed.program.state.PatternCount, 2);
+}
+
+TEST(Events, ASizeChosenInMidSearchSizesOnlyTheCellsDrawnAfterIt)
+{
+    FakeSession session;
+    loadAndRun(session, {{Trigger::atPump(2000), Action::size(20)}, {Trigger::atPump(4000), Action::quit()}});
+    const std::vector<Call>& calls = session.platform.calls();
+    const std::size_t chosen = indexOf(calls, Call::event("m11"));
+    ASSERT_LT(chosen, calls.size());
+
+    int outlines = 0;
+    int before = 0;
+    int after = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        if (c.kind != CallKind::DrawRect)
+            continue;
+        if (c.rectKind == RectKind::Outline) {
+            EXPECT_LT(i, chosen) << "the frame was drawn again";
+            ++outlines;
+            continue;
+        }
+        const int size = i < chosen ? 50 : 20;
+        ++(i < chosen ? before : after);
+        EXPECT_EQ(c.x2, size) << describe(c);
+        EXPECT_EQ(c.y2, size) << describe(c);
+        // Every cell lies on the grid of its own size.
+        EXPECT_EQ(static_cast<int>(c.x1 - 100) % size, 0) << describe(c);
+        EXPECT_EQ(static_cast<int>(c.y1 - 70) % size, 0) << describe(c);
+    }
+    EXPECT_EQ(outlines, 3);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(calls[3], Call::outline(99, 69, 601, 371));
+    EXPECT_EQ(session.program.state.CellSize, 20);
+}

@@ -1,0 +1,247 @@
+// The depth-first search on small hand-made tables whose every step can be worked out by hand.
+#include "DataFiles.h"
+#include "FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int32_t kRed = RGB(255, 0, 0);   // piece 1
+constexpr std::int32_t kGreen = RGB(0, 255, 0); // piece 2
+constexpr std::int32_t kBlue = RGB(0, 0, 255);  // piece 3
+constexpr std::int32_t kWhite = RGB(255, 255, 255);
+
+Call cellAt(int x, int y, std::int32_t colour, int size = 50)
+{
+    return Call::cell(static_cast<float>(100 + (x - 1) * size), static_cast<float>(70 + (y - 1) * size),
+                      static_cast<float>(size), colour);
+}
+
+void addPumps(std::vector<Call>& calls, int count)
+{
+    for (int i = 0; i < count; ++i)
+        calls.push_back(Call::simple(CallKind::Pump));
+}
+
+void addCells(std::vector<Call>& calls, std::initializer_list<std::array<int, 2>> cells, std::int32_t colour)
+{
+    for (const auto& c : cells)
+        calls.push_back(cellAt(c[0], c[1], colour));
+}
+
+// Start-up with the given file, then Run.
+void loadAndRun(FakeSession& session, const std::string& file, std::vector<ScriptEntry> script = {})
+{
+    session.serve(file);
+    session.platform.setScript(std::move(script));
+    session.load();
+    ASSERT_FALSE(session.program.ended()) << describe(session.platform.calls().back());
+    session.run();
+}
+
+// The calls of the search itself, after start-up (three calls) and the frame (three more).
+std::vector<Call> searchCalls(const FakeSession& session)
+{
+    const std::vector<Call>& all = session.platform.calls();
+    if (all.size() < 6) {
+        ADD_FAILURE() << "the search did not draw its frame";
+        return {};
+    }
+    return {all.begin() + 6, all.end()};
+}
+
+// Piece 1 upright, piece 2 lying, piece 3 upright: three placements, then nothing fits at (3, 1).
+std::string threeStraightPieces()
+{
+    return tableText({{1, kVerticalI}, {2, kHorizontalI}, {3, kVerticalI}});
+}
+
+class ThreeStraightPieces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadAndRun(session, threeStraightPieces(),
+                   {{Trigger::atPump(7), Action::call("look", [this](Program& p) { atThirdTarget = p.state; })},
+                    {Trigger::atPump(71), Action::call("look", [this](Program& p) { afterRemoval = p.state; })},
+                    {Trigger::atPump(71), Action::quit()}});
+    }
+
+    FakeSession session;
+    FormState atThirdTarget;
+    FormState afterRemoval;
+};
+
+} // namespace
+
+TEST_F(ThreeStraightPieces, TriesOrientationsInFileOrderWithAPumpBeforeEach)
+{
+    std::vector<Call> expected;
+    addPumps(expected, 1); // orientation 1 fits at (1, 1) at once
+    addCells(expected, {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}, kRed);
+    addPumps(expected, 2); // at (1, 6): 1 is placed already, 2 fits
+    addCells(expected, {{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}}, kGreen);
+    addPumps(expected, 3); // at (2, 1): 1 and 2 are placed, 3 fits
+    addCells(expected, {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}, kBlue);
+    addPumps(expected, 64); // at (3, 1): 63 orientations, then one more pump before the step back
+    addCells(expected, {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}}, kWhite);
+    addPumps(expected, 1);
+    expected.push_back(Call::event("m2"));
+    expected.push_back(Call::end(0));
+    EXPECT_EQ(searchCalls(session), expected);
+}
+
+TEST_F(ThreeStraightPieces, AdvancesDownTheColumnThenToRowOneOfTheNextPassingCoveredCells)
+{
+    const FormState& s = atThirdTarget;
+    ASSERT_EQ(s.Depth, 3);
+    const int anchors[3][3] = {{1, 1, 1}, {1, 6, 2}, {2, 1, 3}}; // column, row, orientation
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_EQ(s.StackX[d], anchors[d][0]) << "depth " << d;
+        EXPECT_EQ(s.StackY[d], anchors[d][1]) << "depth " << d;
+        EXPECT_EQ(s.StackOrient[d], anchors[d][2]) << "depth " << d;
+    }
+    // (2, 2) to (2, 6) are covered, so the target passes over them to the top of column 3.
+    EXPECT_EQ(s.CurX, 3);
+    EXPECT_EQ(s.CurY, 1);
+    EXPECT_EQ(s.OrientNo, 0);
+}
+
+TEST_F(ThreeStraightPieces, RemovalClearsTheBoardCodesAndRestoresTheTarget)
+{
+    const FormState& s = afterRemoval;
+    for (int x = 1; x <= 10; ++x) {
+        for (int y = 1; y <= 6; ++y) {
+            const bool covered = x == 1 || (y == 6 && x <= 5);
+            EXPECT_EQ(s.Board[x][y], covered ? COVERED : EMPTY) << "Board[" << x << "][" << y << "]";
+        }
+    }
+    EXPECT_EQ(atThirdTarget.Board[2][3], COVERED);
+    EXPECT_EQ(s.Depth, 2);
+    EXPECT_EQ(s.PieceLeft[1], 0);
+    EXPECT_EQ(s.PieceLeft[2], 0);
+    EXPECT_EQ(s.PieceLeft[3], 1);
+    // The next orientation tried is the one after the removed piece's, on its anchor.
+    EXPECT_EQ(s.CurX, 2);
+    EXPECT_EQ(s.CurY, 1);
+    EXPECT_EQ(s.OrientNo, 3);
+}
+
+TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenEndsWithoutPausing)
+{
+    FakeSession session;
+    loadAndRun(session, threeStraightPieces());
+    const FakePlatform& platform = session.platform;
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(platform.counts().failures, 0);
+    EXPECT_EQ(platform.counts().beeps, 0);
+    EXPECT_EQ(platform.counts().pauses, 0);
+    EXPECT_EQ(platform.counts().waits, 0);
+    EXPECT_GT(platform.counts().colouredCells, 15);
+    EXPECT_EQ(platform.counts().colouredCells, platform.counts().whiteCells);
+    EXPECT_EQ(platform.calls().back(), Call::end(0));
+    EXPECT_EQ(platform.calls().end()[-2], Call::simple(CallKind::Pump));
+    EXPECT_EQ(session.program.state.Depth, 0);
+    for (int x = 1; x <= 10; ++x) {
+        for (int y = 1; y <= 6; ++y)
+            EXPECT_EQ(session.program.state.Board[x][y], EMPTY) << "Board[" << x << "][" << y << "]";
+    }
+    EXPECT_TRUE(platform.oddities().empty()) << platform.oddities().front();
+}
+
+TEST(Search, EndsAtOnceWhenNoOrientationCanBePlacedOnCellOneOne)
+{
+    FakeSession session;
+    loadAndRun(session, tableText({})); // piece 0 only
+    std::vector<Call> expected;
+    addPumps(expected, 64);
+    expected.push_back(Call::end(0));
+    EXPECT_EQ(searchCalls(session), expected);
+    EXPECT_EQ(session.program.exitStatus(), 0);
+}
+
+TEST(Search, NeverPlacesPieceZero)
+{
+    FakeSession session;
+    loadAndRun(session, tableText({{0, kVerticalI}, {1, kVerticalI}}), {{Trigger::atPump(3), Action::quit()}});
+    std::vector<Call> expected;
+    addPumps(expected, 2);
+    addCells(expected, {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}, kRed);
+    addPumps(expected, 1);
+    expected.push_back(Call::event("m2"));
+    expected.push_back(Call::end(0));
+    EXPECT_EQ(searchCalls(session), expected);
+}
+
+TEST(Search, SkipsAnOrientationOfAPlacedPieceWithoutLookingAtTheBoard)
+{
+    // Orientation 2 would address column -4 if its cells were looked at; at (1, 6) its piece is
+    // already on the board. Quit comes before the search can step back to (1, 1).
+    FakeSession session;
+    loadAndRun(session, tableText({{1, kVerticalI}, {1, {{{0, 0}, {-5, 0}, {0, 1}, {0, 2}, {0, 3}}}}}),
+               {{Trigger::atPump(10), Action::quit()}});
+    EXPECT_EQ(session.platform.counts().failures, 0);
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(session.program.state.CurY, 6);
+}
+
+TEST(Search, FitTestLooksOnlyAtCellsOneToFourUpToTheFirstTaken)
+{
+    // Orientation 2's anchor and its cell 2 lie outside the grid wherever it is tried, but its
+    // cell 1 is never empty there: the border above (1, 1), the covered (1, 5) above (1, 6).
+    FakeSession session;
+    loadAndRun(session, tableText({{1, kVerticalI}, {2, {{{-9, -9}, {0, -1}, {-5, 0}, {0, 1}, {0, 2}}}}}));
+    EXPECT_EQ(session.platform.counts().failures, 0);
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(session.platform.counts().colouredCells, 5);
+}
+
+namespace {
+
+struct BadTableCase {
+    const char* name;
+    std::vector<Orientation> orientations;
+    int pumps;      // pumps up to and including the one before the failing orientation
+    int placements; // pieces drawn before it
+    std::string index; // the array and index the message must name
+};
+
+void PrintTo(const BadTableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BadTableTest : public ::testing::TestWithParam<BadTableCase> {};
+
+} // namespace
+
+TEST_P(BadTableTest, LoadsButFailsWhenTheOrientationIsFirstTried)
+{
+    const BadTableCase& c = GetParam();
+    FakeSession session;
+    loadAndRun(session, tableText(c.orientations));
+    const std::vector<Call> calls = searchCalls(session);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.end()[-3], Call::simple(CallKind::Pump));
+    ASSERT_EQ(calls.end()[-2].kind, CallKind::ReportFailure);
+    EXPECT_NE(calls.end()[-2].text.find(c.index), std::string::npos) << calls.end()[-2].text;
+    EXPECT_EQ(calls.end()[-1], Call::end(1));
+    EXPECT_EQ(session.platform.counts().pumps, c.pumps);
+    EXPECT_EQ(session.platform.counts().colouredCells, 5 * c.placements);
+    EXPECT_EQ(session.platform.counts().whiteCells, 0);
+    EXPECT_EQ(session.platform.counts().failures, 1);
+    EXPECT_EQ(session.program.exitStatus(), 1);
+    EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BadTableTest,
+    ::testing::Values(
+        BadTableCase{"PieceThirteen", {{1, kVerticalI}, {13, kVerticalI}}, 3, 1, "PieceLeft[13]"},
+        BadTableCase{"PieceMinusOne", {{1, kVerticalI}, {-1, kVerticalI}}, 3, 1, "PieceLeft[-1]"},
+        BadTableCase{"PieceThirteenFirst", {{13, kVerticalI}}, 1, 0, "PieceLeft[13]"},
+        BadTableCase{"CellAboveTheGrid", {{1, {{{0, 0}, {0, -2}, {0, 1}, {0, 2}, {0, 3}}}}}, 1, 0, "Board[1][-1]"},
+        BadTableCase{"CellLeftOfTheGrid", {{1, {{{0, 0}, {-2, 0}, {0, 1}, {0, 2}, {0, 3}}}}}, 1, 0, "Board[-1]"},
+        BadTableCase{"CellRightOfTheGrid", {{1, {{{0, 0}, {11, 0}, {0, 1}, {0, 2}, {0, 3}}}}}, 1, 0, "Board[12]"},
+        BadTableCase{"CellBelowTheGridAtTheSecondTarget",
+                     {{1, kVerticalI}, {2, {{{0, 0}, {0, 2}, {0, 3}, {1, 0}, {2, 0}}}}}, 3, 1, "Board[1][8]"}),
+    [](const ::testing::TestParamInfo<BadTableCase>& info) { return std::string(info.param.name); });
