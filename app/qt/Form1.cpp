@@ -49,6 +49,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     // some platforms (offscreen) cannot honour and warn about.
     centralWidget()->setFixedSize(twipsToPixels(9945), twipsToPixels(6750));
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    // Asked for explicitly: left to itself, Qt would open it no wider than two thirds of a small
+    // screen, cutting off the Run button.
+    resize(sizeHint());
     move(twipsToPixels(1995), twipsToPixels(1905));
 }
 
@@ -86,6 +89,18 @@ void Form1::buildControls()
     heading.setBold(true);
     m_Label1->setFont(heading);
 
+    // The rest in their tab order, which is the order Qt chains focus in by default. Labels and
+    // the panel take no focus, so Tab goes Run, then Next, Abort and the number box when shown.
+    m_Picture1 = new Canvas(client);
+    m_Picture1->setObjectName(QStringLiteral("Picture1"));
+    m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
+
+    m_Command1 = new QPushButton(QStringLiteral("実行"), client);
+    m_Command1->setObjectName(QStringLiteral("Command1"));
+    m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
+    // Through the palette, which the Fusion style paints the button with.
+    setColour(m_Command1, QPalette::Button, QColor(255, 0, 0));
+
     m_Frame1 = new QFrame(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
     m_Frame1->setGeometry(twipsRect(3480, 0, 4695, 615));
@@ -95,12 +110,13 @@ void Form1::buildControls()
     setColour(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
     m_Frame1->hide();
 
-    // No background of its own: the panel's colour shows through.
-    m_Label2 = new QLabel(QStringLiteral("パターン番号"), m_Frame1);
-    m_Label2->setObjectName(QStringLiteral("Label2"));
-    m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
-    m_Label2->setAlignment(Qt::AlignCenter);
-    m_Label2->setAutoFillBackground(false);
+    m_Command2 = new QPushButton(QStringLiteral("次へ"), m_Frame1);
+    m_Command2->setObjectName(QStringLiteral("Command2"));
+    m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
+
+    m_Command3 = new QPushButton(QStringLiteral("中止"), m_Frame1);
+    m_Command3->setObjectName(QStringLiteral("Command3"));
+    m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
 
     m_Text1 = new QLineEdit(m_Frame1);
     m_Text1->setObjectName(QStringLiteral("Text1"));
@@ -110,29 +126,12 @@ void Form1::buildControls()
     setColour(m_Text1, QPalette::Base, QColor(192, 255, 192));
     setColour(m_Text1, QPalette::Text, QColor(255, 0, 0));
 
-    m_Command2 = new QPushButton(QStringLiteral("次へ"), m_Frame1);
-    m_Command2->setObjectName(QStringLiteral("Command2"));
-    m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
-
-    m_Command3 = new QPushButton(QStringLiteral("中止"), m_Frame1);
-    m_Command3->setObjectName(QStringLiteral("Command3"));
-    m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
-
-    m_Command1 = new QPushButton(QStringLiteral("実行"), client);
-    m_Command1->setObjectName(QStringLiteral("Command1"));
-    m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
-    // Through the palette, which the Fusion style paints the button with.
-    setColour(m_Command1, QPalette::Button, QColor(255, 0, 0));
-
-    m_Picture1 = new Canvas(client);
-    m_Picture1->setObjectName(QStringLiteral("Picture1"));
-    m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
-
-    // Labels and the panel take no focus, so only these are in the chain, in the designed order.
-    setTabOrder(m_Picture1, m_Command1);
-    setTabOrder(m_Command1, m_Command2);
-    setTabOrder(m_Command2, m_Command3);
-    setTabOrder(m_Command3, m_Text1);
+    // No background of its own: the panel's colour shows through.
+    m_Label2 = new QLabel(QStringLiteral("パターン番号"), m_Frame1);
+    m_Label2->setObjectName(QStringLiteral("Label2"));
+    m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
+    m_Label2->setAlignment(Qt::AlignCenter);
+    m_Label2->setAutoFillBackground(false);
 }
 
 void Form1::buildMenus()

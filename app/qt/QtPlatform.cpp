@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -198,9 +199,11 @@ void QtPlatform::endProgram(int status)
     m_ended = true;
     m_exitStatus = status;
     m_form.hide();
-    // Leaves the outermost event loop once the logic has unwound back to it; before that loop
-    // runs (a failure at start-up) this does nothing and the caller checks the program instead.
-    QCoreApplication::exit(status);
+    // Leaves the event loop once the logic has unwound back to it. Before any loop runs (a
+    // failure at start-up) there is nothing to leave, and the caller checks the program instead;
+    // exit() then would only make the next loop to start return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(status);
 }
 
 void QtPlatform::reportFailure(const std::string& message)
