@@ -1,0 +1,362 @@
+// Tests of the Form1 window: layout, texts, colours, fonts, focus order, menus, icon and event wiring.
+#include "WindowSession.h"
+
+#include "Canvas.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+struct ControlCase {
+    const char* name;
+    std::function<QWidget*(const Form1&)> control;
+};
+
+QWidget* controlByName(const Form1& form, const std::string& name)
+{
+    const std::vector<ControlCase> controls = {
+        {"Label1", [](const Form1& f) { return f.Label1(); }},
+        {"Frame1", [](const Form1& f) { return f.Frame1(); }},
+        {"Label2", [](const Form1& f) { return f.Label2(); }},
+        {"Text1", [](const Form1& f) { return f.Text1(); }},
+        {"Command1", [](const Form1& f) { return f.Command1(); }},
+        {"Command2", [](const Form1& f) { return f.Command2(); }},
+        {"Command3", [](const Form1& f) { return f.Command3(); }},
+        {"Picture1", [](const Form1& f) { return static_cast<QWidget*>(f.Picture1()); }},
+    };
+    for (const ControlCase& c : controls) {
+        if (name == c.name)
+            return c.control(form);
+    }
+    ADD_FAILURE() << "no control " << name;
+    return nullptr;
+}
+
+using Form1Layout = QtTest;
+
+TEST_F(Form1Layout, ControlsSitAtTheirDesignedPlacesInPixels)
+{
+    struct Case {
+        const char* control;
+        const char* parent;
+        QRect pixels; // twips / 15
+    };
+    const Case cases[] = {
+        {"Label1", "client", {16, 0, 185, 25}},   {"Frame1", "client", {232, 0, 313, 41}},
+        {"Label2", "Frame1", {8, 16, 73, 17}},    {"Text1", "Frame1", {96, 16, 65, 18}},
+        {"Command2", "Frame1", {200, 8, 41, 25}}, {"Command3", "Frame1", {264, 8, 41, 25}},
+        {"Command1", "client", {568, 8, 73, 25}}, {"Picture1", "client", {24, 48, 600, 369}},
+    };
+    Form1 form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget* control = controlByName(form, c.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), c.pixels);
+        EXPECT_EQ(control->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+        EXPECT_EQ(control->objectName(), QString::fromLatin1(c.control));
+    }
+}
+
+TEST_F(Form1Layout, WindowIsTitledAndItsClientAreaHoldsEveryControl)
+{
+    Form1 form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(form.pos(), QPoint(133, 127));
+    form.show();
+    QWidget* client = form.centralWidget();
+    EXPECT_EQ(client->size(), QSize(663, 450));
+    // Below the menu bar, not under it.
+    EXPECT_GE(client->y(), form.menuBar()->height());
+    const QRect inside(QPoint(0, 0), client->size());
+    for (QWidget* control : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(control->geometry()));
+    }
+    EXPECT_TRUE(form.rect().contains(QRect(client->mapTo(&form, QPoint(0, 0)), client->size())));
+}
+
+TEST_F(Form1Layout, ControlsCarryTheirTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Label1", "板　並　べ"}, {"Label2", "パターン番号"}, {"Command1", "実行"},
+        {"Command2", "次へ"},     {"Command3", "中止"},       {"Text1", ""},
+    };
+    Form1 form;
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        QWidget* control = controlByName(form, name);
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            shown = label->text();
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            shown = button->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            shown = edit->text();
+        EXPECT_EQ(shown, QString::fromUtf8(text));
+    }
+}
+
+TEST_F(Form1Layout, LabelsAreCentredAndTheNumberBoxRightAlignedAndReadOnly)
+{
+    Form1 form;
+    EXPECT_EQ(form.Label1()->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(form.Label2()->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(form.Text1()->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(form.Text1()->isReadOnly());
+}
+
+TEST_F(Form1Layout, ControlsHaveTheirDesignedColours)
+{
+    struct Case {
+        const char* control;
+        QPalette::ColorRole role;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"Label1", QPalette::Window, {255, 255, 128}}, {"Label1", QPalette::WindowText, {255, 0, 0}},
+        {"Frame1", QPalette::Window, {255, 192, 128}}, {"Text1", QPalette::Base, {192, 255, 192}},
+        {"Text1", QPalette::Text, {255, 0, 0}},        {"Command1", QPalette::Button, {255, 0, 0}},
+    };
+    Form1 form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(controlByName(form, c.control)->palette().color(c.role), c.colour);
+    }
+}
+
+TEST_F(Form1Layout, ColouredControlsArePaintedInTheirColours)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    // Corners, clear of text and of the widgets' own edges.
+    EXPECT_EQ(QColor(form.Label1()->grab().toImage().pixel(2, 2)), QColor(255, 255, 128));
+    // Label2 has no background of its own: the panel's colour shows through it.
+    const QImage panel = form.Frame1()->grab().toImage();
+    const QPoint label2Corner = form.Label2()->geometry().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(QColor(panel.pixel(label2Corner)), QColor(255, 192, 128));
+    EXPECT_EQ(QColor(form.Text1()->grab().toImage().pixel(4, 9)), QColor(192, 255, 192));
+    // The style shades the button, but red it stays.
+    const QColor run = form.Command1()->grab().toImage().pixel(6, 12);
+    EXPECT_GT(run.red(), 200);
+    EXPECT_GT(run.red() - run.green(), 80);
+    EXPECT_GT(run.red() - run.blue(), 80);
+}
+
+TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
+{
+    Form1 form;
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(form.palette().color(QPalette::WindowText), white);
+    EXPECT_NE(form.Label2()->palette().color(QPalette::WindowText), white);
+    EXPECT_NE(form.menuBar()->palette().color(QPalette::WindowText), white);
+    EXPECT_NE(form.menuBar()->palette().color(QPalette::ButtonText), white);
+}
+
+TEST_F(Form1Layout, HeadingIsEighteenPointBoldInAGothicFaceThatHasItsCharacters)
+{
+    Form1 form;
+    const QFont font = form.Label1()->font();
+    EXPECT_EQ(font.pointSize(), 18);
+    EXPECT_TRUE(font.bold());
+    ASSERT_FALSE(font.families().isEmpty());
+    EXPECT_EQ(font.families().first(), QStringLiteral("ＭＳ ゴシック"));
+    // One of the asked-for faces is the one used, and it has every character: no boxes.
+    const QString used = QFontInfo(font).family();
+    EXPECT_TRUE(font.families().contains(used)) << used.toStdString();
+    const QFontMetrics metrics(font);
+    for (const QChar c : form.Label1()->text())
+        EXPECT_TRUE(metrics.inFont(c)) << "U+" << std::hex << static_cast<int>(c.unicode());
+}
+
+TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
+{
+    Form1 form;
+    form.show();
+    EXPECT_FALSE(form.Frame1()->isVisible());
+    for (const char* name : {"Label2", "Text1", "Command2", "Command3"})
+        EXPECT_FALSE(controlByName(form, name)->isVisible()) << name;
+    for (const char* name : {"Label1", "Command1", "Picture1"})
+        EXPECT_TRUE(controlByName(form, name)->isVisible()) << name;
+}
+
+TEST_F(Form1Layout, TabGoesThroughTheFocusableControlsInDesignedOrder)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    for (QWidget* label : {static_cast<QWidget*>(form.Label1()), static_cast<QWidget*>(form.Label2()),
+                           static_cast<QWidget*>(form.Frame1())})
+        EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << label->objectName().toStdString();
+
+    const QList<QWidget*> designed = {form.Picture1(), form.Command1(), form.Command2(), form.Command3(), form.Text1()};
+    const QSet<QWidget*> ours(designed.begin(), designed.end());
+    QList<QWidget*> chain;
+    QWidget* w = form.Picture1();
+    do {
+        if (ours.contains(w))
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != form.Picture1() && chain.size() < designed.size());
+    EXPECT_EQ(chain, designed);
+
+    // And Tab follows it among those that take focus.
+    form.activateWindow();
+    form.Command1()->setFocus();
+    const QList<QWidget*> after = {form.Command2(), form.Command3(), form.Text1()};
+    for (QWidget* expected : after) {
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form.focusWidget(), expected) << expected->objectName().toStdString();
+    }
+}
+
+TEST_F(Form1Layout, MenuBarHasTheSizeMenuAndQuitWithoutChecksOrShortcuts)
+{
+    Form1 form;
+    const QList<QAction*> bar = form.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0], form.m1()->menuAction());
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("板サイズ"));
+    EXPECT_EQ(bar[1], form.m2());
+    EXPECT_EQ(form.m2()->text(), QStringLiteral("終了"));
+    EXPECT_EQ(form.m2()->menu(), nullptr); // a command on the bar, not a menu
+
+    const QList<QAction*> items = form.m1()->actions();
+    const QList<QAction*> expected = {form.m11(), form.m12(), form.m13(), form.m14()};
+    EXPECT_EQ(items, expected);
+    const QStringList texts = {QStringLiteral("２０"), QStringLiteral("30"), QStringLiteral("40"),
+                               QStringLiteral("50")};
+    for (int i = 0; i < items.size() && i < texts.size(); ++i)
+        EXPECT_EQ(items[i]->text(), texts[i]);
+
+    QList<QAction*> all = items;
+    all << bar;
+    for (QAction* action : all) {
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_FALSE(action->isCheckable());
+        EXPECT_TRUE(action->shortcut().isEmpty());
+        EXPECT_FALSE(action->text().contains(QLatin1Char('&'))); // no mnemonic
+    }
+}
+
+TEST_F(Form1Layout, IconIsAWhiteSheetOfThreeColumnsByEightRowsWithAGreyShadow)
+{
+    Form1 form;
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            colours.insert(icon.pixel(x, y));
+    EXPECT_LE(colours.size(), 16);
+
+    const auto isWhite = [&](int x, int y) { return icon.pixel(x, y) == qRgb(255, 255, 255); };
+    // Runs of white cells along a line through the sheet's middle.
+    const auto whiteRuns = [&](bool across, int line) {
+        int runs = 0;
+        bool in = false;
+        for (int i = 0; i < 32; ++i) {
+            const bool white = across ? isWhite(i, line) : isWhite(line, i);
+            if (white && !in)
+                ++runs;
+            in = white;
+        }
+        return runs;
+    };
+    int sheetRow = -1;
+    for (int y = 0; y < 32 && sheetRow < 0; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (isWhite(x, y)) {
+                sheetRow = y;
+                break;
+            }
+    ASSERT_GE(sheetRow, 0) << "no white sheet";
+    int sheetColumn = -1;
+    for (int x = 0; x < 32 && sheetColumn < 0; ++x)
+        if (isWhite(x, sheetRow))
+            sheetColumn = x;
+    EXPECT_EQ(whiteRuns(true, sheetRow), 3);
+    EXPECT_EQ(whiteRuns(false, sheetColumn), 8);
+
+    // Grey below the sheet's bottom right, where a shadow falls.
+    bool greyShadow = false;
+    for (int y = 24; y < 32; ++y)
+        for (int x = 24; x < 32; ++x)
+            greyShadow = greyShadow || icon.pixel(x, y) == qRgb(128, 128, 128);
+    EXPECT_TRUE(greyShadow);
+}
+
+using Form1Wiring = QtTest;
+
+TEST_F(Form1Wiring, SizeItemsSetTheCellSize)
+{
+    struct Case {
+        std::function<QAction*(const Form1&)> item;
+        int size;
+    };
+    const Case cases[] = {
+        {[](const Form1& f) { return f.m11(); }, 20},
+        {[](const Form1& f) { return f.m12(); }, 30},
+        {[](const Form1& f) { return f.m13(); }, 40},
+        {[](const Form1& f) { return f.m14(); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        WindowSession session;
+        session.program.state.CellSize = 0;
+        c.item(session.form)->trigger();
+        EXPECT_EQ(session.program.state.CellSize, c.size);
+        EXPECT_FALSE(session.program.ended());
+    }
+}
+
+TEST_F(Form1Wiring, NextSetsTheNextFlag)
+{
+    WindowSession session;
+    session.form.Command2()->click();
+    EXPECT_EQ(session.program.state.NextFlag, 1);
+}
+
+TEST_F(Form1Wiring, QuitAbortAndClosingTheWindowEndTheProgramWithStatusZero)
+{
+    const std::pair<const char*, std::function<void(Form1&)>> cases[] = {
+        {"m2 Quit", [](Form1& f) { f.m2()->trigger(); }},
+        {"Command3 Abort", [](Form1& f) { f.Command3()->click(); }},
+        {"window closed", [](Form1& f) { f.close(); }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        WindowSession session;
+        session.form.show();
+        act(session.form);
+        EXPECT_TRUE(session.program.ended());
+        EXPECT_EQ(session.program.exitStatus(), 0);
+        EXPECT_FALSE(session.form.isVisible());
+    }
+}
+
+TEST_F(Form1Wiring, WindowIsInertUntilAProgramIsAttached)
+{
+    Form1 form;
+    form.show();
+    form.m2()->trigger();
+    form.Command1()->click();
+    form.close();
+    EXPECT_FALSE(form.isVisible()); // closed as any window closes, and nothing else happened
+}
+
+} // namespace

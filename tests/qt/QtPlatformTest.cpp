@@ -1,0 +1,325 @@
+// Tests of the Qt platform: controls by name, canvas forwarding, the rationed pump, files, the way out.
+#include "WindowSession.h"
+
+#include "Canvas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Closes every modal message box as soon as it shows, keeping its title and text.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                titles.push_back(box->windowTitle().toStdString());
+                texts.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(5);
+    }
+
+    std::vector<std::string> titles;
+    std::vector<std::string> texts;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs the test body from inside a folder of its own, and goes back afterwards.
+class InFolder {
+public:
+    InFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_folder.path()); }
+    ~InFolder() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_previous;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct PlatformFixture : QtTest {
+    Form1 form;
+    QtPlatform platform{form};
+};
+
+using QtPlatformControls = PlatformFixture;
+
+TEST_F(QtPlatformControls, HidingThePanelHidesItsChildrenAndShowingBringsThemBack)
+{
+    form.show();
+    const QList<QWidget*> children = {form.Label2(), form.Text1(), form.Command2(), form.Command3()};
+    platform.setVisible(Control::Frame1, true);
+    for (QWidget* child : children)
+        EXPECT_TRUE(child->isVisible()) << child->objectName().toStdString();
+    platform.setVisible(Control::Frame1, false);
+    for (QWidget* child : children)
+        EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
+}
+
+TEST_F(QtPlatformControls, TextGoesToTheNamedControl)
+{
+    platform.setText(Control::Text1, "    1");
+    EXPECT_EQ(form.Text1()->text(), QStringLiteral("    1"));
+    platform.setText(Control::Label2, "パターン");
+    EXPECT_EQ(form.Label2()->text(), QStringLiteral("パターン"));
+}
+
+TEST_F(QtPlatformControls, TextForAControlWithoutTextIsAFailureNamingIt)
+{
+    try {
+        platform.setText(Control::Picture1, "x");
+        ADD_FAILURE() << "no failure";
+    } catch (const RunFailure& failure) {
+        EXPECT_NE(failure.message.find("Picture1"), std::string::npos) << failure.message;
+    }
+}
+
+TEST_F(QtPlatformControls, FocusGoesToTheNamedButton)
+{
+    form.show();
+    form.activateWindow();
+    platform.setVisible(Control::Frame1, true);
+    form.Command1()->setFocus();
+    platform.setFocus(Control::Command2);
+    EXPECT_EQ(form.focusWidget(), form.Command2());
+}
+
+using QtPlatformCanvas = PlatformFixture;
+
+TEST_F(QtPlatformCanvas, RelativeSecondCornerIsMadeAbsoluteAndAbsoluteIsKept)
+{
+    form.Picture1()->setRecording(true);
+    platform.setCanvasScale(640, 400, 0, 0);
+    platform.drawRect(100, 70, 50, 50, RGB(1, 2, 3), RectKind::Filled, SecondCorner::Relative);
+    platform.drawRect(98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline, SecondCorner::Absolute);
+    const std::vector<CanvasRect>& drawn = form.Picture1()->recorded();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].x1, 100);
+    EXPECT_EQ(drawn[0].y1, 70);
+    EXPECT_EQ(drawn[0].x2, 150);
+    EXPECT_EQ(drawn[0].y2, 120);
+    EXPECT_EQ(drawn[0].colour, RGB(1, 2, 3));
+    EXPECT_EQ(drawn[0].kind, RectKind::Filled);
+    EXPECT_EQ(drawn[1].x1, 98);
+    EXPECT_EQ(drawn[1].y1, 68);
+    EXPECT_EQ(drawn[1].x2, 602);
+    EXPECT_EQ(drawn[1].y2, 373);
+    EXPECT_EQ(drawn[1].kind, RectKind::Outline);
+}
+
+TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
+{
+    form.show();
+    // A space of 10 x 10: the rectangle covers the top-left quarter of the picture.
+    platform.setCanvasScale(10, 10, 0, 0);
+    platform.drawRect(0, 0, 5, 5, RGB(255, 0, 0), RectKind::Filled, SecondCorner::Relative);
+    const QImage picture = form.Picture1()->picture();
+    const int w = picture.width();
+    const int h = picture.height();
+    EXPECT_EQ(QColor(picture.pixel(w / 4, h / 4)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(picture.pixel(w * 3 / 4, h / 4)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(picture.pixel(w / 4, h * 3 / 4)), QColor(255, 255, 255));
+}
+
+using QtPlatformPump = PlatformFixture;
+
+TEST_F(QtPlatformPump, RunsQtOnlyOnEverySixtyFourthCallAtMost)
+{
+    bool handled = false;
+    post([&] { handled = true; });
+    for (int i = 0; i < 63; ++i)
+        platform.pumpEvents();
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(platform.dispatchCount(), 0);
+    // The first look at the clock finds no dispatch yet, so Qt runs.
+    platform.pumpEvents();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(platform.dispatchCount(), 1);
+    EXPECT_EQ(platform.pumpCount(), 64);
+}
+
+TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
+{
+    for (int i = 0; i < 64; ++i)
+        platform.pumpEvents();
+    bool handled = false;
+    post([&] { handled = true; });
+    // However fast the calls come, the clock moves on and a dispatch follows.
+    while (!handled)
+        platform.pumpEvents();
+    EXPECT_EQ(platform.dispatchCount(), 2);
+    EXPECT_LE(platform.dispatchCount() * 64, platform.pumpCount());
+}
+
+TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
+{
+    form.show();
+    platform.setCanvasScale(640, 400, 0, 0);
+    platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
+    EXPECT_TRUE(form.Picture1()->hasPending());
+    for (int i = 0; i < 64; ++i)
+        platform.pumpEvents();
+    EXPECT_FALSE(form.Picture1()->hasPending());
+    EXPECT_EQ(platform.flushCount(), 1);
+}
+
+TEST_F(QtPlatformPump, WaitFlushesTheCanvasAndHandlesWhatArrives)
+{
+    form.show();
+    platform.setCanvasScale(640, 400, 0, 0);
+    platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
+    bool handled = false;
+    post([&] { handled = true; });
+    while (!handled)
+        platform.waitForEvents();
+    EXPECT_FALSE(form.Picture1()->hasPending());
+    EXPECT_GE(platform.waitCount(), 1);
+}
+
+using QtPlatformFiles = PlatformFixture;
+
+TEST_F(QtPlatformFiles, ReadsTheWholeFileByteForByte)
+{
+    InFolder folder;
+    const QByteArray bytes("\xef\xbb\xbf"
+                           "1,0,0\r\n2,\0,3\n\n",
+                           17);
+    writeFile(QStringLiteral("data.txt"), bytes);
+    const FileText file = platform.readTextFile("data.txt");
+    ASSERT_TRUE(file.ok) << file.error;
+    EXPECT_EQ(file.text, bytes.toStdString());
+}
+
+TEST_F(QtPlatformFiles, ReadsAnEmptyFile)
+{
+    InFolder folder;
+    writeFile(QStringLiteral("empty.txt"), QByteArray());
+    const FileText file = platform.readTextFile("empty.txt");
+    EXPECT_TRUE(file.ok) << file.error;
+    EXPECT_TRUE(file.text.empty());
+}
+
+TEST_F(QtPlatformFiles, MissingFileGivesTheSystemsReason)
+{
+    InFolder folder;
+    const FileText file = platform.readTextFile("ita_data2.txt");
+    EXPECT_FALSE(file.ok);
+    EXPECT_EQ(file.error, std::strerror(ENOENT));
+}
+
+TEST_F(QtPlatformFiles, FolderInsteadOfAFileIsAFailureWithAReason)
+{
+    InFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ita_data2.txt")));
+    const FileText file = platform.readTextFile("ita_data2.txt");
+    EXPECT_FALSE(file.ok);
+    EXPECT_FALSE(file.error.empty());
+}
+
+using QtPlatformEnd = PlatformFixture;
+
+TEST_F(QtPlatformEnd, EndingHidesTheWindowAndLeavesTheEventLoopWithTheStatus)
+{
+    form.show();
+    post([&] { platform.endProgram(3); });
+    EXPECT_EQ(QApplication::exec(), 3);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(platform.ended());
+    EXPECT_EQ(platform.exitStatus(), 3);
+}
+
+TEST_F(QtPlatformEnd, EndingBeforeTheEventLoopRunsLeavesLaterLoopsWorking)
+{
+    platform.endProgram(0);
+    // A loop started afterwards runs until it is told to stop, not at once.
+    bool ran = false;
+    post([&] {
+        ran = true;
+        QCoreApplication::exit(7);
+    });
+    EXPECT_EQ(QApplication::exec(), 7);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(QtPlatformEnd, FailureIsShownInAModalBoxAndOnStandardError)
+{
+    allowQtWarning(kOffscreenSizeHintWarning);
+    MessageBoxCloser closer;
+    testing::internal::CaptureStderr();
+    platform.reportFailure("配列の添字が範囲外です: Board[12]");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("配列の添字が範囲外です: Board[12]"), std::string::npos) << errors;
+    ASSERT_EQ(closer.titles.size(), 1u);
+    EXPECT_EQ(closer.titles[0], "itanarabe");
+    EXPECT_NE(closer.texts[0].find("配列の添字が範囲外です: Board[12]"), std::string::npos);
+}
+
+using ProgramStartUp = QtTest;
+
+TEST_F(ProgramStartUp, RunsBeforeTheWindowShows)
+{
+    WindowSession session;
+    post([&] { session.form.m2()->trigger(); });
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_FALSE(session.platform.windowShownAtFileRead());
+    EXPECT_FALSE(session.form.Frame1()->isVisibleTo(&session.form));
+    EXPECT_EQ(session.program.state.CellSize, 50);
+}
+
+TEST_F(ProgramStartUp, MissingFileIsReportedAndTheWindowNeverShows)
+{
+    allowQtWarning(kOffscreenSizeHintWarning);
+    InFolder folder;
+    MessageBoxCloser closer;
+    WindowSession session;
+    struct ShowCounter : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                ++shows;
+            return false;
+        }
+    } counter;
+    session.form.installEventFilter(&counter);
+
+    testing::internal::CaptureStderr();
+    const int status = session.run();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(counter.shows, 0);
+    const std::string reason = std::strerror(ENOENT);
+    EXPECT_NE(errors.find("ita_data2.txt"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(reason), std::string::npos) << errors;
+    ASSERT_EQ(closer.texts.size(), 1u);
+    EXPECT_EQ(closer.titles[0], "itanarabe");
+    EXPECT_NE(closer.texts[0].find("ita_data2.txt"), std::string::npos) << closer.texts[0];
+    EXPECT_NE(closer.texts[0].find(reason), std::string::npos) << closer.texts[0];
+}
+
+} // namespace

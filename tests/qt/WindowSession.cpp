@@ -1,0 +1,146 @@
+// Test support: the scripted platform, the whole-program session and canvas probes.
+#include "WindowSession.h"
+
+#include "BoardDrawing.h"
+#include "Canvas.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+void post(std::function<void()> action)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
+}
+
+QRgb toQRgb(std::int32_t colour)
+{
+    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
+}
+
+void ScriptedPlatform::atPump(std::int64_t pump, std::function<void()> action)
+{
+    m_pumpActions.push_back({pump, std::move(action)});
+    std::stable_sort(m_pumpActions.begin(), m_pumpActions.end(),
+                     [](const PumpAction& a, const PumpAction& b) { return a.pump < b.pump; });
+}
+
+void ScriptedPlatform::atPause(int pattern, std::function<void()> action)
+{
+    m_pauseActions.push_back({pattern, std::move(action)});
+}
+
+void ScriptedPlatform::setVisible(Control control, bool visible)
+{
+    if (control == Control::Frame1 && visible) {
+        ++m_pauses;
+        m_pauseStarting = true;
+    }
+    m_qt.setVisible(control, visible);
+}
+
+void ScriptedPlatform::pumpEvents()
+{
+    ++m_pumps;
+    if (m_form.Frame1()->isVisible())
+        ++m_pumpsWithPanel;
+    while (m_nextPumpAction < m_pumpActions.size() && m_pumpActions[m_nextPumpAction].pump == m_pumps) {
+        // Moved out first: the action may end the program, and nothing of it may run twice.
+        std::function<void()> action = std::move(m_pumpActions[m_nextPumpAction].action);
+        ++m_nextPumpAction;
+        action();
+    }
+    m_qt.pumpEvents();
+}
+
+void ScriptedPlatform::waitForEvents()
+{
+    if (m_pauseStarting) {
+        m_pauseStarting = false;
+        const auto own = std::find_if(m_pauseActions.begin(), m_pauseActions.end(),
+                                      [&](const PauseAction& a) { return a.pattern == m_pauses; });
+        if (own != m_pauseActions.end()) {
+            own->action();
+        } else if (m_otherPauses) {
+            m_otherPauses(m_pauses);
+        } else {
+            ADD_FAILURE() << "pause " << m_pauses << " was not expected";
+            post([this] { clickButton(m_form.Command3()); });
+        }
+    }
+    m_qt.waitForEvents();
+}
+
+FileText ScriptedPlatform::readTextFile(const std::string& name)
+{
+    m_shownAtFileRead = m_form.isVisible();
+    return m_qt.readTextFile(name);
+}
+
+WindowSession::WindowSession()
+{
+    form.attach(program);
+}
+
+int WindowSession::runAndPressRun()
+{
+    post([this] { clickButton(form.Command1()); });
+    return run();
+}
+
+namespace {
+QRect pixelArea(const QImage& image, float x1, float y1, float x2, float y2)
+{
+    const CanvasRaster raster(image.size(), kCanvasWidth, kCanvasHeight, 0, 0);
+    CanvasRect rect;
+    rect.x1 = x1;
+    rect.y1 = y1;
+    rect.x2 = x2;
+    rect.y2 = y2;
+    return raster.pixelArea(rect);
+}
+} // namespace
+
+QRgb canvasPixel(Form1& form, float x, float y)
+{
+    const QImage image = form.Picture1()->picture();
+    const QRect area = pixelArea(image, x - 2, y - 2, x + 2, y + 2);
+    const QPoint centre = area.isEmpty() ? QPoint(-1, -1) : area.center();
+    if (!image.rect().contains(centre)) {
+        ADD_FAILURE() << "canvas point (" << x << ", " << y << ") is outside the picture";
+        return 0;
+    }
+    return image.pixel(centre) | 0xff000000u; // opaque, to compare with qRgb()
+}
+
+bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colour)
+{
+    const QImage image = form.Picture1()->picture();
+    const QRect area = pixelArea(image, x1, y1, x2, y2);
+    if (area.isEmpty() || !image.rect().contains(area))
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if ((image.pixel(x, y) | 0xff000000u) != (colour | 0xff000000u))
+                return false;
+        }
+    }
+    return true;
+}
+
+void clickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void QtTest::TearDown()
+{
+    for (const std::string& warning : takeQtWarnings()) {
+        if (std::find(m_allowed.begin(), m_allowed.end(), warning) == m_allowed.end())
+            ADD_FAILURE() << "Qt warned: " << warning;
+    }
+}

@@ -1,0 +1,124 @@
+// Test support: the whole program in its Qt window, with a test's script between the logic and Qt.
+#pragma once
+
+#include "Form1.h"
+#include "Program.h"
+#include "QtPlatform.h"
+
+#include <QRgb>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Qt warnings and criticals since the last call; the test main collects them.
+std::vector<std::string> takeQtWarnings();
+
+// Runs action from Qt's event loop, as the next event to be dispatched.
+void post(std::function<void()> action);
+
+QRgb toQRgb(std::int32_t colour);
+
+// Forwards every operation to the Qt platform, and runs the test's actions at chosen moments:
+// at a given call of the search's pump, or when a pattern pause starts waiting.
+class ScriptedPlatform final : public Platform {
+public:
+    ScriptedPlatform(QtPlatform& qt, Form1& form) : m_qt(qt), m_form(form) {}
+
+    // action runs inside the pump call number `pump` (counted from 1), before Qt's pump runs.
+    void atPump(std::int64_t pump, std::function<void()> action);
+    // action runs when pause number `pattern` first waits; the board is full, the panel shown.
+    void atPause(int pattern, std::function<void()> action);
+    // For pauses without their own action. Without one, a pause is a test failure and aborts.
+    void atOtherPauses(std::function<void(int pattern)> action) { m_otherPauses = std::move(action); }
+
+    std::int64_t pumps() const { return m_pumps; }
+    int pauses() const { return m_pauses; }
+    // Pump calls made while the pattern panel was showing: the panel belongs to the pause alone.
+    std::int64_t pumpsWithPanelShown() const { return m_pumpsWithPanel; }
+    bool windowShownAtFileRead() const { return m_shownAtFileRead; }
+
+    void setVisible(Control control, bool visible) override;
+    void setText(Control control, const std::string& text) override { m_qt.setText(control, text); }
+    void setFocus(Control control) override { m_qt.setFocus(control); }
+    void setCanvasScale(float width, float height, float top, float left) override
+    {
+        m_qt.setCanvasScale(width, height, top, left);
+    }
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+                  SecondCorner corner) override
+    {
+        m_qt.drawRect(x1, y1, x2, y2, colour, kind, corner);
+    }
+    void pumpEvents() override;
+    void waitForEvents() override;
+    void beep() override { m_qt.beep(); }
+    FileText readTextFile(const std::string& name) override;
+    void endProgram(int status) override { m_qt.endProgram(status); }
+    void reportFailure(const std::string& message) override { m_qt.reportFailure(message); }
+
+private:
+    struct PumpAction {
+        std::int64_t pump;
+        std::function<void()> action;
+    };
+    struct PauseAction {
+        int pattern;
+        std::function<void()> action;
+    };
+
+    QtPlatform& m_qt;
+    Form1& m_form;
+    std::vector<PumpAction> m_pumpActions; // in pump order
+    std::size_t m_nextPumpAction = 0;
+    std::vector<PauseAction> m_pauseActions;
+    std::function<void(int)> m_otherPauses;
+    std::int64_t m_pumps = 0;
+    std::int64_t m_pumpsWithPanel = 0;
+    int m_pauses = 0;
+    bool m_pauseStarting = false;
+    bool m_shownAtFileRead = false;
+};
+
+// The program as main builds it, on the scripted platform.
+struct WindowSession {
+    WindowSession();
+
+    // As main runs it: start-up, then the window and Qt's loop until the program ends.
+    int run() { return runForm(form, program); }
+    // The same, with a click on Run as the first thing the event loop does.
+    int runAndPressRun();
+
+    Form1 form;
+    QtPlatform qt{form};
+    ScriptedPlatform platform{qt, form};
+    Program program{platform};
+};
+
+// The canvas picture's pixel at the centre of a point of the logical 640 x 400 space.
+QRgb canvasPixel(Form1& form, float x, float y);
+// Every pixel of a logical rectangle's area has this colour.
+bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colour);
+
+// Widgets that take part in the tests' clicks.
+void clickButton(QWidget* button);
+
+// Every test that touches Qt fails if Qt warned during it.
+class QtTest : public testing::Test {
+protected:
+    void SetUp() override { takeQtWarnings(); }
+    void TearDown() override;
+    // A warning that is the platform plugin's and not the program's.
+    void allowQtWarning(std::string warning) { m_allowed.push_back(std::move(warning)); }
+
+private:
+    std::vector<std::string> m_allowed;
+};
+
+// The offscreen plugin cannot fix a window's size, and says so for every message box.
+inline constexpr const char* kOffscreenSizeHintWarning = "This plugin does not support propagateSizeHints()";
