@@ -1,33 +1,88 @@
-// itanarabe-bench: the complete search without a screen, and (with Qt) through the real window.
+// itanarabe-bench: the complete search without a screen and through the real window, side by side.
 #include "BareRun.h"
+
+#ifdef ITANARABE_BENCH_LIVE
+#include "LiveRun.h"
+
+#include <QApplication>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-static int usage()
+namespace {
+
+int usage()
 {
-    std::fputs("usage: itanarabe-bench [--patterns N]\n"
-               "Runs the complete search on ./ita_data2.txt and prints its counts.\n",
+    std::fputs("usage: itanarabe-bench [--live | --both] [--patterns N]\n"
+               "Runs the complete search on ./ita_data2.txt and prints its counts: by default without a\n"
+               "screen, with --live through the real window (offscreen unless QT_QPA_PLATFORM says\n"
+               "otherwise), with --both one after the other and the ratio of their times.\n"
+               "--patterns N aborts at the N-th pattern.\n",
                stderr);
     return 2;
 }
 
+bool report(const char* name, const RunCounts& counts)
+{
+    if (!counts.failure.empty()) {
+        std::fprintf(stderr, "%s run failed: %s\n", name, counts.failure.c_str());
+        return false;
+    }
+    std::printf("%s\n", formatCounts(counts).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    bool live = false;
+    bool bare = true;
     long long maxPatterns = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--patterns") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--patterns") == 0 && i + 1 < argc) {
             maxPatterns = std::atoll(argv[++i]);
-        else
+        } else if (std::strcmp(argv[i], "--live") == 0) {
+            live = true;
+            bare = false;
+        } else if (std::strcmp(argv[i], "--both") == 0) {
+            live = true;
+            bare = true;
+        } else {
             return usage();
+        }
     }
-    const RunCounts bare = runBare(maxPatterns);
-    if (!bare.failure.empty()) {
-        std::fprintf(stderr, "%s\n", bare.failure.c_str());
+
+    RunCounts bareCounts;
+    if (bare) {
+        bareCounts = runBare(maxPatterns);
+        if (!report("bare", bareCounts))
+            return 1;
+    }
+    if (!live)
+        return 0;
+#ifdef ITANARABE_BENCH_LIVE
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    LiveFigures figures;
+    const RunCounts liveCounts = runLive(maxPatterns, figures);
+    if (!report("live", liveCounts))
         return 1;
-    }
-    std::printf("%s\n", formatCounts(bare).c_str());
+    std::printf("latency max %.3f ms mean %.3f ms samples %ld\n", figures.latencyMaxMs, figures.latencyMeanMs,
+                figures.latencySamples);
+    std::printf("screen delay max %.3f ms repaints %ld\n", figures.screenDelayMaxMs, figures.repaints);
+    const double seconds = 3.0;
+    std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
+    if (bare && bareCounts.seconds > 0)
+        std::printf("ratio live/bare %.2f\n", liveCounts.seconds / bareCounts.seconds);
     return 0;
+#else
+    std::fputs("itanarabe-bench was built without Qt: --live is not available\n", stderr);
+    return 2;
+#endif
 }
