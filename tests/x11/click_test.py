@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""X11 test of the program as a user meets it: Run, the first pattern drawn, Abort.
+
+    click_test.py --program build/bin/itanarabe [--screenshot first-pattern.png]
+
+The program is started in its own folder, which holds its ita_data2.txt, under a private Xvfb.
+The test presses the red Run button, waits for the pattern panel, checks the board against the
+first tiling that file gives (worked out here by the same search), checks the number box, and
+presses Abort, which must end the program at once with status 0. With --screenshot the window
+at the first pattern is saved there (any format ImageMagick writes, by the file's extension).
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
+PATTERN_TIMEOUT = 90.0
+
+ARGS = None
+
+
+class RunAndAbort(unittest.TestCase):
+    def setUp(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+
+    def test_first_pattern_is_drawn_and_abort_ends_with_status_0(self):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
+        with x.XServer() as server, x.App(server, ARGS.program, folder) as app:
+            window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
+            if ARGS.screenshot:
+                server.save_screenshot(window, ARGS.screenshot)
+            x.check_first_pattern(image, values)
+            x.check_pattern_number_box(image, panel)
+            x.abort_and_expect_success(server, app, image, panel)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    parser.add_argument("--screenshot", help="where to save the window at the first pattern")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,581 @@
+"""Shared pieces of the X11 tests: a private Xvfb, the program under it, xdotool, screenshots.
+
+Everything a test starts is tied to the test's own process: children get SIGKILL when it dies
+(whatever kills it, a CTest timeout included), and the context managers below stop them on the
+way out of every test, failed or not. Only the Python standard library is used.
+"""
+
+import contextlib
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+# The colours of the window's design, (red, green, blue).
+RUN_BUTTON = (255, 0, 0)
+PATTERN_PANEL = (255, 192, 128)
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+NUMBER_BOX = (192, 255, 192)
+HEADING = (255, 255, 128)
+PIECE_COLOURS = {
+    1: (255, 0, 0), 2: (0, 255, 0), 3: (0, 0, 255), 4: (255, 255, 0),
+    5: (255, 0, 255), 6: (0, 255, 255), 7: (150, 150, 0), 8: (150, 0, 150),
+    9: (0, 150, 150), 10: (150, 0, 0), 11: (0, 150, 0), 12: (0, 0, 150),
+}
+
+# The board frame in the canvas's logical units: outer corners, and the playing area inside it.
+FRAME_LEFT, FRAME_TOP, FRAME_RIGHT, FRAME_BOTTOM = 98, 68, 602, 373
+BOARD_LEFT, BOARD_TOP, CELL = 100, 70, 50
+
+# The design places the panel's buttons in twips inside a panel 4695 x 615 twips.
+PANEL_TWIPS = (4695, 615)
+ABORT_TWIPS = (3960, 120, 615, 375)
+NEXT_TWIPS = (3000, 120, 615, 375)
+
+_PR_SET_PDEATHSIG = 1
+
+
+class TestFailure(AssertionError):
+    """A check of the test failed; the message says which and what was seen."""
+
+
+def _die_with_parent():
+    # Runs in the child between fork and exec: if the test process dies, so does the child.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    os.setpgid(0, 0)
+
+
+def _stop(proc, grace=3.0):
+    """Ends a child and everything in its process group, politely first."""
+    if proc.poll() is None:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(proc.pid, signal.SIGKILL)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        proc.wait(timeout=grace)
+
+
+def require_tools(*names):
+    """Fails at once, naming them, if programs the test drives are not installed."""
+    missing = [n for n in names if shutil.which(n) is None]
+    if missing:
+        raise TestFailure("missing tools: " + ", ".join(missing))
+
+
+class XServer:
+    """A private Xvfb on a display it picks itself (-displayfd), so parallel tests never meet."""
+
+    def __init__(self, width=1024, height=768, start_timeout=20.0):
+        self.width = width
+        self.height = height
+        self.start_timeout = start_timeout
+        self.proc = None
+        self.display = None
+        self._log = None
+
+    def __enter__(self):
+        require_tools("Xvfb")
+        read_end, write_end = os.pipe()
+        self._log = tempfile.TemporaryFile()
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=self._log, preexec_fn=_die_with_parent)
+        finally:
+            os.close(write_end)
+        try:
+            number = b""
+            deadline = time.monotonic() + self.start_timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(left, 0))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    log = self.server_log()
+                    self.__exit__(None, None, None)
+                    raise TestFailure("Xvfb did not start: " + log)
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc is not None:
+            _stop(self.proc)
+        if self._log is not None:
+            self._log.close()
+            self._log = None
+        return False
+
+    def server_log(self):
+        if self._log is None:
+            return ""
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")
+
+    def env(self, extra=None):
+        """The environment for a client of this server: nothing of the caller's desktop leaks in."""
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                     "SESSION_MANAGER"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # Leak reports of a sanitizer build go to stderr like any failure; the tests read stderr.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        env.update(extra or {})
+        return env
+
+    def run(self, args, timeout=15.0, check=True):
+        """Runs an X client (xdotool, import, xclip) to completion and returns its stdout."""
+        try:
+            done = subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=timeout, preexec_fn=_die_with_parent)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"{' '.join(args)} did not finish within {timeout} s") from None
+        if check and done.returncode != 0:
+            raise TestFailure(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+        return done.stdout
+
+    # --- windows and input -------------------------------------------------------------------
+
+    def find_window(self, name, timeout=20.0, app=None):
+        """The id of the first visible window whose whole title is name, waiting up to timeout.
+
+        With app given, gives up as soon as that program has ended, saying how."""
+        deadline = time.monotonic() + timeout
+        pattern = "^" + name + "$"
+        while True:
+            out = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False)
+            ids = out.split()
+            if ids:
+                return ids[0].decode()
+            if app is not None and app.exited():
+                raise TestFailure(f"the program ended ({app.describe_status()}) before a window "
+                                  f"{name!r} appeared; stderr: {app.stderr()!r}")
+            if time.monotonic() > deadline:
+                raise TestFailure(f"no window {name!r} within {timeout} s")
+            time.sleep(0.1)
+
+    def visible_windows(self, name):
+        pattern = "^" + name + "$"
+        return self.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False).split()
+
+    def geometry(self, window):
+        out = self.run(["xdotool", "getwindowgeometry", "--shell", window]).decode()
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def focus(self, window):
+        # There is no window manager: focus is set on the window directly.
+        self.run(["xdotool", "windowfocus", "--sync", window])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    # --- screenshots -------------------------------------------------------------------------
+
+    def screenshot(self, window):
+        """The window's picture, which knows where the window is, so points on it can be clicked.
+
+        Only the window is looked at: the bare root of an X server without a desktop is black,
+        like the board frame."""
+        x, y, _, _ = self.geometry(window)
+        image = Image.from_ppm(self.run(["import", "-window", window, "-depth", "8", "ppm:-"]))
+        image.origin = (x, y)
+        return image
+
+    def click_on(self, image, point):
+        """Clicks the point of a window's screenshot."""
+        self.click(image.origin[0] + point[0], image.origin[1] + point[1])
+
+    def save_screenshot(self, window, path):
+        self.run(["import", "-window", window, path])
+
+
+class Image:
+    """An RGB picture as import writes it (binary PPM), with the few searches the tests need."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels
+        self.origin = (0, 0)  # where the picture's top-left corner is on the screen
+
+    @classmethod
+    def from_ppm(cls, data):
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        pos += 1  # the single blank after the maximum value
+        magic, width, height, maximum = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+        if magic != b"P6" or maximum != 255:
+            raise TestFailure(f"screenshot is not an 8-bit PPM: {fields!r}")
+        pixels = data[pos:pos + 3 * width * height]
+        if len(pixels) != 3 * width * height:
+            raise TestFailure("screenshot is truncated")
+        return cls(width, height, pixels)
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise TestFailure(f"pixel ({x}, {y}) is outside the {self.width} x {self.height} screenshot")
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def find(self, colour):
+        """Every (x, y) of exactly this colour."""
+        needle = bytes(colour)
+        points = []
+        pos = self.pixels.find(needle)
+        while pos >= 0:
+            if pos % 3 == 0:
+                p = pos // 3
+                points.append((p % self.width, p // self.width))
+                pos = self.pixels.find(needle, pos + 3)
+            else:
+                pos = self.pixels.find(needle, pos + 1)
+        return points
+
+    def regions(self, colour):
+        """Connected areas (8-neighbour) of exactly this colour, largest bounding box first, each
+        as (left, top, right, bottom, pixel count)."""
+        todo = set(self.find(colour))
+        found = []
+        while todo:
+            start = todo.pop()
+            stack = [start]
+            left = right = start[0]
+            top = bottom = start[1]
+            count = 0
+            while stack:
+                x, y = stack.pop()
+                count += 1
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+                for dx in (-1, 0, 1):
+                    for dy in (-1, 0, 1):
+                        n = (x + dx, y + dy)
+                        if n in todo:
+                            todo.remove(n)
+                            stack.append(n)
+            found.append((left, top, right, bottom, count))
+        found.sort(key=lambda r: (r[2] - r[0] + 1) * (r[3] - r[1] + 1), reverse=True)
+        return found
+
+
+class App:
+    """The program under test, started in its own folder with stdout and stderr kept in files."""
+
+    def __init__(self, server, program, cwd, args=()):
+        self.server = server
+        self.program = program
+        self.cwd = cwd
+        self.args = list(args)
+        self.proc = None
+        self._out = None
+        self._err = None
+
+    def __enter__(self):
+        self._out = tempfile.TemporaryFile()
+        self._err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([self.program, *self.args], cwd=self.cwd, env=self.server.env(),
+                                     stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err,
+                                     preexec_fn=_die_with_parent)
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc is not None:
+            _stop(self.proc)
+        for f in (self._out, self._err):
+            f.close()
+        return False
+
+    def exited(self):
+        return self.proc.poll() is not None
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"the program did not end within {timeout} s") from None
+
+    def describe_status(self):
+        code = self.proc.returncode
+        if code is None:
+            return "still running"
+        if code < 0:
+            return f"killed by signal {signal.Signals(-code).name}"
+        return f"exit status {code}"
+
+    def stderr(self):
+        self._err.seek(0)
+        return self._err.read().decode(errors="replace")
+
+
+def wait_for(description, probe, timeout, interval=0.2, app=None):
+    """Calls probe until it returns something true, which is returned; fails after timeout.
+
+    A probe may raise TestFailure to say why it is not there yet; the last reason is reported."""
+    deadline = time.monotonic() + timeout
+    reason = ""
+    while True:
+        try:
+            result = probe()
+        except TestFailure as failure:
+            result, reason = None, f": {failure}"
+        if result:
+            return result
+        if app is not None and app.exited():
+            raise TestFailure(f"the program ended ({app.describe_status()}) while waiting for {description}; "
+                              f"stderr: {app.stderr()!r}")
+        if time.monotonic() > deadline:
+            raise TestFailure(f"no {description} within {timeout} s{reason}")
+        time.sleep(interval)
+
+
+# --- the window's parts on a screenshot ---------------------------------------------------------
+
+def find_run_button(image):
+    """Centre of the Run button: the largest solid red area (the heading's red text is thin)."""
+    regions = sorted(image.regions(RUN_BUTTON), key=lambda r: r[4], reverse=True)
+    if not regions or regions[0][4] < 300:
+        raise TestFailure(f"no button with the background {RUN_BUTTON} on the window; the largest areas of "
+                          f"that colour (left, top, right, bottom, pixels): {regions[:3]}")
+    left, top, right, bottom, _ = regions[0]
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def find_pattern_panel(image):
+    """(left, top, right, bottom) of the pattern panel, or None while it is hidden."""
+    regions = image.regions(PATTERN_PANEL)
+    if not regions or regions[0][4] < 500:
+        return None
+    return regions[0][:4]
+
+
+def panel_button_centre(panel, twips):
+    left, top, right, bottom = panel
+    scale_x = (right - left + 1) / PANEL_TWIPS[0]
+    scale_y = (bottom - top + 1) / PANEL_TWIPS[1]
+    bx, by, bw, bh = twips
+    return round(left + (bx + bw / 2) * scale_x), round(top + (by + bh / 2) * scale_y)
+
+
+def find_board_frame(image):
+    """(left, top, right, bottom) of the black board frame: the black area with the largest box."""
+    regions = image.regions(BLACK)
+    if not regions:
+        raise TestFailure("no black frame on the screen")
+    left, top, right, bottom, count = regions[0]
+    width, height = right - left + 1, bottom - top + 1
+    expected = (FRAME_RIGHT - FRAME_LEFT + 1) / (FRAME_BOTTOM - FRAME_TOP + 1)
+    if width < 100 or abs(width / height - expected) > 0.1 or count > 2 * (width + height) * 6:
+        raise TestFailure(f"the largest black area is no board frame: {regions[0]}")
+    return left, top, right, bottom
+
+
+def cell_centres(frame):
+    """Screen point in the middle of each playing cell (x 1..10, y 1..6) for a frame drawn at
+    cell size 50, mapping the frame's logical corners onto its screen box."""
+    left, top, right, bottom = frame
+    scale_x = (right - left + 1) / (FRAME_RIGHT - FRAME_LEFT + 1)
+    scale_y = (bottom - top + 1) / (FRAME_BOTTOM - FRAME_TOP + 1)
+    centres = {}
+    for x in range(1, 11):
+        for y in range(1, 7):
+            lx = BOARD_LEFT + (x - 0.5) * CELL
+            ly = BOARD_TOP + (y - 0.5) * CELL
+            centres[(x, y)] = (round(left + (lx - FRAME_LEFT) * scale_x), round(top + (ly - FRAME_TOP) * scale_y))
+    return centres
+
+
+# --- the orientation file and the tilings it gives ----------------------------------------------
+
+def read_values(path):
+    with open(path, encoding="ascii") as f:
+        text = f.read()
+    return [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
+
+
+def first_tiling(values):
+    """The search's first complete board for the 693 values, as {(x, y): orientation number}.
+
+    The same depth-first search as the program's: the first empty cell in column order is the
+    target, orientations in file order, one copy of each piece. None if there is no tiling."""
+    numbers = [int(v) for v in values[:693]]
+    piece_of = [0] * 64
+    offsets = [[] for _ in range(64)]
+    for n in range(1, 64):
+        record = numbers[(n - 1) * 11:n * 11]
+        piece_of[n] = record[0]
+        offsets[n] = [(record[1 + 2 * i], record[2 + 2 * i]) for i in range(5)]
+    board = {}
+    for x in range(0, 12):
+        for y in range(0, 8):
+            board[(x, y)] = 0 if x == 0 or (1 <= x <= 10 and 1 <= y <= 6) else 99
+    left = {p: 1 for p in range(1, 13)}
+    left[0] = 0
+    stack = []
+    target = (1, 1)
+    orient = 0
+    while True:
+        orient += 1
+        if orient > 63:
+            if not stack:
+                return None
+            target, orient = stack.pop()
+            left[piece_of[orient]] += 1
+            for dx, dy in offsets[orient]:
+                board[(target[0] + dx, target[1] + dy)] = 0
+            continue
+        piece = piece_of[orient]
+        if left[piece] == 0:
+            continue
+        if any(board[(target[0] + dx, target[1] + dy)] != 0 for dx, dy in offsets[orient][1:]):
+            continue
+        left[piece] -= 1
+        stack.append((target, orient))
+        for dx, dy in offsets[orient]:
+            board[(target[0] + dx, target[1] + dy)] = orient
+        if len(stack) == 12:
+            return {cell: board[cell] for cell in board if 1 <= cell[0] <= 10 and 1 <= cell[1] <= 6}
+        x, y = target
+        while board[(x, y)] != 0:
+            y += 1
+            if y >= 7:
+                y, x = 1, x + 1
+        target, orient = (x, y), 0
+
+
+def expected_colours(values):
+    """{(x, y): colour} of the first pattern of these values."""
+    tiling = first_tiling(values)
+    if tiling is None:
+        raise TestFailure("the orientation file has no tiling")
+    piece_of = {n: int(values[(n - 1) * 11]) for n in range(1, 64)}
+    return {cell: PIECE_COLOURS[piece_of[orient]] for cell, orient in tiling.items()}
+
+
+def check_first_pattern(image, values):
+    """The screenshot shows the black frame and, inside it, the first tiling cell by cell."""
+    frame = find_board_frame(image)
+    wrong = []
+    for cell, colour in sorted(expected_colours(values).items()):
+        seen = image.pixel(*cell_centres(frame)[cell])
+        if seen != colour:
+            wrong.append(f"cell {cell}: {seen} instead of {colour}")
+    if wrong:
+        raise TestFailure(f"the board inside the frame {frame} is not the first pattern: " + "; ".join(wrong[:8]))
+    return frame
+
+
+def run_to_first_pattern(server, app, pattern_timeout):
+    """Finds Form1, presses Run and waits for the first pattern's panel; returns (window, image,
+    panel) with image the window's screenshot that shows the panel."""
+    window = server.find_window("Form1", app=app)
+    shot = wait_for_run_button(server, window, app)
+    server.click_on(shot, shot.run_button)
+    found = {}
+
+    def panel_shown():
+        shot = server.screenshot(window)
+        found["image"], found["panel"] = shot, find_pattern_panel(shot)
+        return found["panel"]
+
+    wait_for("pattern panel", panel_shown, pattern_timeout, interval=0.25, app=app)
+    return window, found["image"], found["panel"]
+
+
+def wait_for_run_button(server, window, app):
+    """A screenshot of the window that shows the Run button, with its centre as .run_button.
+    The window can be mapped a moment before its first paint."""
+
+    def probe():
+        image = server.screenshot(window)
+        image.run_button = find_run_button(image)
+        return image
+
+    return wait_for("Run button", probe, 10, app=app)
+
+
+def abort_and_expect_success(server, app, image, panel, timeout=10.0):
+    """Clicks Abort in the panel of the screenshot; the program must end at once with status 0."""
+    server.click_on(image, panel_button_centre(panel, ABORT_TWIPS))
+    status = app.wait(timeout)
+    if status != 0:
+        raise TestFailure(f"Abort ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
+
+
+def check_pattern_number_box(image, panel):
+    """The number box inside the panel holds a red number at its right edge (right-aligned)."""
+    left, top, right, bottom = panel
+    boxes = [r for r in image.regions(NUMBER_BOX) if left <= r[0] and r[2] <= right and top <= r[1] and r[3] <= bottom]
+    if not boxes:
+        raise TestFailure(f"no number box (background {NUMBER_BOX}) inside the pattern panel {panel}")
+    box_left, box_top, box_right, box_bottom, _ = boxes[0]
+    inked = [x for y in range(box_top, box_bottom + 1) for x in range(box_left, box_right + 1)
+             if _reddish(image.pixel(x, y))]
+    if not inked:
+        raise TestFailure(f"the number box {boxes[0][:4]} shows no red text")
+    middle = (box_left + box_right) / 2
+    if min(inked) < middle:
+        raise TestFailure(f"the number in the box {boxes[0][:4]} is not at its right edge: text from x {min(inked)}")
+
+
+def _reddish(colour):
+    red, green, blue = colour
+    return red > 150 and red - green > 60 and red - blue > 60
+
+
+def menu_bar_items(image):
+    """Centres of the menu bar's items, left to right, from the gaps between their texts.
+
+    The bar is the band above the heading (the client area starts with it at the top)."""
+    heading = image.regions(HEADING)
+    if not heading:
+        raise TestFailure("no heading (background (255, 255, 128)) on the window")
+    bar_bottom = heading[0][1] - 1
+    if bar_bottom < 8:
+        raise TestFailure(f"no menu bar above the heading (heading at y {heading[0][1]})")
+    counts = {}
+    for y in range(bar_bottom):
+        for x in range(image.width):
+            counts[image.pixel(x, y)] = counts.get(image.pixel(x, y), 0) + 1
+    background = max(counts, key=counts.get)
+    dark = sum(background) - 240
+    columns = sorted({x for y in range(bar_bottom) for x in range(image.width) if sum(image.pixel(x, y)) < dark})
+    items = []
+    for x in columns:
+        if items and x - items[-1][1] <= 8:  # letters of one item are closer than this
+            items[-1][1] = x
+        else:
+            items.append([x, x])
+    return [((a + b) // 2, bar_bottom // 2) for a, b in items]
