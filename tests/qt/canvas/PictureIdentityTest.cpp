@@ -18,9 +18,9 @@ struct SizeChange {
 
 struct Scenario {
     const char* name;
-    int stopAtPattern;       // Abort is pressed at this pattern's pause
-    double flushChance;      // chance that a pump flushes the canvas
-    bool flushAtPause;       // flush when the pause starts waiting, as a screen would
+    int stopAtPattern;  // Abort is pressed at this pattern's pause
+    double flushChance; // chance that a pump flushes the canvas
+    bool flushAtPause;  // flush when the pause starts waiting, as a screen would
     std::vector<SizeChange> sizeChanges;
 };
 
@@ -34,7 +34,10 @@ const Scenario kScenarios[] = {
       {400000, Form1Events::m12Click},
       {700000, Form1Events::m14Click},
       {1000000, Form1Events::m11Click}}},
-    {"never flushed by the pumps: only the queue's own limit and the end", 3, 0.0, false,
+    {"never flushed by the pumps: only the queue's own limit and the end",
+     3,
+     0.0,
+     false,
      {{100000, Form1Events::m12Click}, {300000, Form1Events::m14Click}}},
     {"flushed at every pump for a while", 1, 1.0, false, {{200, Form1Events::m13Click}}},
 };

@@ -166,9 +166,11 @@ private:
     {
         const float x = coordinate(m_scale.left, m_scale.width);
         const float y = coordinate(m_scale.top, m_scale.height);
-        // Sizes from a few units to a third of the space, in either direction.
-        const float w = std::round(m_scale.width * std::uniform_real_distribution<float>(-0.33f, 0.33f)(m_random));
-        const float h = std::round(m_scale.height * std::uniform_real_distribution<float>(-0.33f, 0.33f)(m_random));
+        // Cell-sized mostly, now and then up to a third of the space, in either direction. Big ones
+        // only rarely, or they would paint over whatever a fault had left wrong.
+        const float reach = chance(0.1) ? 0.33f : 0.08f;
+        const float w = std::round(m_scale.width * std::uniform_real_distribution<float>(-reach, reach)(m_random));
+        const float h = std::round(m_scale.height * std::uniform_real_distribution<float>(-reach, reach)(m_random));
         return CanvasRect{x, y, x + w, y + h, 0, RectKind::Filled};
     }
 
@@ -197,22 +199,24 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
             int draws;
             double flushChance;
         } phases[] = {{6000, 1.0 / 40}, {12000, 0.0}, {12000, 1.0 / 2000}};
-        int checks = 0;
+        // Compared at every flush and at the end of every phase, not only at the end, so that a
+        // fault which later painting would hide is still seen.
+        const auto catchUp = [&] {
+            const std::vector<CanvasRect>& drawn = canvas->recorded();
+            for (; painted < drawn.size(); ++painted)
+                raster.paint(reference, drawn[painted]);
+        };
         for (const auto& phase : phases) {
             for (int i = 0; i < phase.draws; ++i) {
                 canvas->drawRect(drawing.next());
                 if (!drawing.chance(phase.flushChance))
                     continue;
                 canvas->flush();
-                // Compare now and then, not only at the end, so a fault that later painting
-                // would hide is still seen.
-                if (++checks % 8 != 0)
-                    continue;
-                const std::vector<CanvasRect>& drawn = canvas->recorded();
-                for (; painted < drawn.size(); ++painted)
-                    raster.paint(reference, drawn[painted]);
-                ASSERT_EQ(pictureDifference(canvas->picture(), reference), "") << "after " << painted << " rectangles";
+                catchUp();
+                ASSERT_EQ(pictureDifference(canvas->picture(), reference), "") << "at a flush after " << painted;
             }
+            catchUp();
+            ASSERT_EQ(pictureDifference(canvas->picture(), reference), "") << "at the end of a phase, " << painted;
         }
         const QImage picture = canvas->picture();
         EXPECT_EQ(pictureDifference(picture, paintOneByOne(pixels, c.scale, canvas->recorded())), "");

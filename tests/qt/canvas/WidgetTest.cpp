@@ -1,9 +1,13 @@
 // The canvas as a widget: its backing image, what the screen shows, resizing, pending work and recording.
 #include "CanvasTestSupport.h"
 
+#include <QApplication>
+#include <QPaintEvent>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -15,6 +19,25 @@ CanvasRect cell(float x, float y, float size, std::int32_t colour)
 bool sameRect(const CanvasRect& a, const CanvasRect& b)
 {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour && a.kind == b.kind;
+}
+
+// Keeps the region of every paint event it gets.
+class WatchedCanvas : public Canvas {
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted += event->region();
+        Canvas::paintEvent(event);
+    }
+};
+
+void runPendingEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }
 
 QImage onScreen(Canvas& canvas)
@@ -98,8 +121,8 @@ TEST(CanvasWidget, RecordingKeepsEveryRectangleDrawnInOrderFromWhenItStarts)
     canvas->drawRect(cell(100, 70, 50, RGB(9, 9, 9))); // before recording
     canvas->setRecording(true);
     const std::vector<CanvasRect> drawn = {
-        cell(100, 70, 50, RGB(255, 0, 0)),
-        cell(700, 0, 10, RGB(0, 255, 0)), // off the canvas
+        cell(100, 70, 50, RGB(255, 0, 0)), // the first
+        cell(700, 0, 10, RGB(0, 255, 0)),  // off the canvas
         CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline},
         cell(100, 70, 50, RGB(0, 0, 255)), // leaves the first one out of the queue
     };
@@ -116,4 +139,34 @@ TEST(CanvasWidget, RecordingKeepsEveryRectangleDrawnInOrderFromWhenItStarts)
 
     canvas->setRecording(true);
     EXPECT_TRUE(canvas->recorded().empty());
+}
+
+TEST(CanvasWidget, AFlushAsksToRepaintOnlyThePartThatChanged)
+{
+    WatchedCanvas canvas;
+    canvas.setFixedSize(kProgramCanvasSize);
+    canvas.show();
+    canvas.setScale(kProgramScale.width, kProgramScale.height, kProgramScale.top, kProgramScale.left);
+    runPendingEvents();
+    ASSERT_FALSE(canvas.painted.isEmpty()) << "the offscreen window was never painted";
+
+    const std::vector<CanvasRect> cells = {cell(100, 70, 50, RGB(255, 0, 0)), cell(150, 120, 50, RGB(0, 0, 255))};
+    canvas.painted = QRegion();
+    for (const CanvasRect& rect : cells)
+        canvas.drawRect(rect);
+    canvas.flush();
+    runPendingEvents();
+
+    // The cells in widget pixels: their device pixels divided by the ratio, rounded outwards.
+    const QImage picture = canvas.picture();
+    const qreal ratio = canvas.devicePixelRatio();
+    QRect changed;
+    for (const CanvasRect& rect : cells)
+        changed |= rasterFor(picture.size()).pixelArea(rect);
+    const QRect widgetArea(QPoint(int(std::floor(changed.left() / ratio)), int(std::floor(changed.top() / ratio))),
+                           QPoint(int(std::ceil((changed.right() + 1) / ratio)) - 1,
+                                  int(std::ceil((changed.bottom() + 1) / ratio)) - 1));
+    // QRegion::contains(QRect) only asks for an overlap.
+    EXPECT_TRUE((QRegion(widgetArea) - canvas.painted).isEmpty());
+    EXPECT_TRUE(widgetArea.contains(canvas.painted.boundingRect()));
 }
