@@ -38,6 +38,8 @@ ABORT_TWIPS = (3960, 120, 615, 375)
 NEXT_TWIPS = (3000, 120, 615, 375)
 
 _PR_SET_PDEATHSIG = 1
+LSAN_SUPPRESSIONS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                                  "lsan-suppressions.txt"))
 
 
 class TestFailure(AssertionError):
@@ -136,8 +138,10 @@ class XServer:
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
-        # Leak reports of a sanitizer build go to stderr like any failure; the tests read stderr.
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        # A sanitizer build reports leaks at exit, and a report changes the exit status; what the
+        # system libraries keep until exit is no leak of the program's.
+        if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
+            env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPPRESSIONS]))
         env.update(extra or {})
         return env
 
@@ -325,7 +329,7 @@ class App:
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise TestFailure(f"the program did not end within {timeout} s") from None
+            raise TestFailure(f"the program did not end within {timeout} s; stderr: {self.stderr()[-2000:]!r}") from None
 
     def describe_status(self):
         code = self.proc.returncode
