@@ -104,24 +104,22 @@ TEST(Events, HandlersDoNothingOnceTheProgramHasEnded)
     session.load();
     session.run();
     ASSERT_TRUE(session.program.ended());
-    const std::size_t callsAtEnd = session.platform.calls().size();
-    const FormState before = session.program.state;
-
     Program& p = session.program;
-    Form1Events::load(p);
-    Form1Events::command1Click(p);
-    Form1Events::command2Click(p);
-    Form1Events::command3Click(p);
-    Form1Events::m11Click(p);
-    Form1Events::m12Click(p);
-    Form1Events::m13Click(p);
-    Form1Events::m2Click(p);
-    Form1Events::closeRequested(p);
+    // Values no handler would leave, so that any of them working would show.
+    p.state.CellSize = 7;
+    p.state.PieceLeft[1] = 0;
+    const std::size_t callsAtEnd = session.platform.calls().size();
 
-    EXPECT_EQ(session.platform.calls().size(), callsAtEnd);
-    EXPECT_EQ(p.state.CellSize, before.CellSize);
-    EXPECT_EQ(p.state.NextFlag, before.NextFlag);
-    EXPECT_EQ(p.state.PieceLeft[1], before.PieceLeft[1]);
+    const std::vector<Action> clicks = {Action::run1(), Action::next(),   Action::abort(),   Action::size(20),
+                                        Action::size(30), Action::size(40), Action::size(50), Action::quit(),
+                                        Action::close(),  {"load", [](Program& q) { Form1Events::load(q); }}};
+    for (const Action& click : clicks) {
+        click.run(p);
+        EXPECT_EQ(session.platform.calls().size(), callsAtEnd) << click.name;
+        EXPECT_EQ(p.state.CellSize, 7) << click.name;
+        EXPECT_EQ(p.state.NextFlag, 0) << click.name;
+        EXPECT_EQ(p.state.PieceLeft[1], 0) << click.name; // start-up would give it a copy
+    }
     EXPECT_EQ(p.exitStatus(), 0);
     EXPECT_EQ(session.platform.counts().ends, 1);
 }
