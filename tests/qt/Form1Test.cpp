@@ -165,6 +165,8 @@ TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
     EXPECT_NE(form.Label2()->palette().color(QPalette::WindowText), white);
     EXPECT_NE(form.menuBar()->palette().color(QPalette::WindowText), white);
     EXPECT_NE(form.menuBar()->palette().color(QPalette::ButtonText), white);
+    EXPECT_NE(form.m1()->palette().color(QPalette::WindowText), white);
+    EXPECT_NE(form.m1()->palette().color(QPalette::Text), white);
 }
 
 TEST_F(Form1Layout, HeadingIsEighteenPointBoldInAGothicFaceThatHasItsCharacters)

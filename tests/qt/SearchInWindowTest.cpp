@@ -262,6 +262,10 @@ TEST_P(EndingTheProgram, EndsAtOnceWithStatusZero)
         }
         pumpsAtEnd = session.platform.pumps();
         drawnAtEnd = canvas.recorded().size();
+        if (!session.program.ended()) {
+            ADD_FAILURE() << "the program went on";
+            form.m2()->trigger(); // rather than wait for ever
+        }
     };
 
     int status = -1;
