@@ -98,8 +98,13 @@ void Form1::buildControls()
     m_Command1 = new QPushButton(QStringLiteral("実行"), client);
     m_Command1->setObjectName(QStringLiteral("Command1"));
     m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
-    // Through the palette, which the Fusion style paints the button with.
+    // The palette for styles that read it; the style sheet because Fusion shades the button with a
+    // gradient, and Run is meant to be plainly red.
     setColour(m_Command1, QPalette::Button, QColor(255, 0, 0));
+    m_Command1->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(255, 0, 0); border: 1px solid rgb(96, 0, 0); border-radius: 2px; }"
+        "QPushButton:focus { border: 2px solid rgb(0, 0, 0); }"
+        "QPushButton:pressed { background-color: rgb(192, 0, 0); }"));
 
     m_Frame1 = new QFrame(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
