@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -26,53 +27,83 @@ int pixelEdge(double v, int size)
         return -1;
     if (v > size + 1.0)
         return size + 1;
-    return static_cast<int>(std::ceil(v - 0.5));
-}
-
-// One row of the image from x1 to x2 (exclusive), every index checked against the image.
-QRgb* pixelRow(QImage& image, int y, int x1, int x2)
-{
-    if (y < 0 || y >= image.height())
-        indexFailure("canvas image rows", y, 0, image.height() - 1);
-    if (x1 < 0 || x2 > image.width() || x1 > x2)
-        indexFailure("canvas image columns", x1 < 0 ? x1 : x2, 0, image.width());
-    return reinterpret_cast<QRgb*>(image.scanLine(y)) + x1;
+    // ceil(v - 0.5) without a call into the maths library: truncation is already the ceiling at
+    // and below zero, and one short of it above zero unless the value is whole.
+    const double t = v - 0.5;
+    int edge = static_cast<int>(t);
+    if (edge < t)
+        ++edge;
+    return edge;
 }
 
 void fillArea(QImage& image, int x1, int y1, int x2, int y2, QRgb colour)
 {
     // Painting is opaque overwrite; what lies outside the image is simply not there to paint.
+    // Clipped here, once for the whole area, every row and column written lies inside the image.
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, image.width());
     y2 = std::min(y2, image.height());
     if (x1 >= x2 || y1 >= y2)
         return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = y1; y < y2; ++y) {
-        QRgb* row = pixelRow(image, y, x1, x2);
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x1;
         std::fill(row, row + (x2 - x1), colour);
     }
 }
 
 } // namespace
 
-CanvasRaster::CanvasRaster(QSize pixels, float width, float height, float top, float left)
-    : m_pixels(pixels), m_width(width), m_height(height), m_top(top), m_left(left)
+CanvasRaster::Axis::Axis(int pixels, float extent, float origin) : m_pixels(pixels), m_extent(extent), m_origin(origin)
 {
-    m_usable = std::isfinite(width) && std::isfinite(height) && std::isfinite(top) && std::isfinite(left) &&
-               width != 0 && height != 0 && pixels.width() > 0 && pixels.height() > 0;
+    // Margin each side of the space, in units, and the most entries worth a table.
+    constexpr double kMargin = 64;
+    constexpr double kMostEntries = 1 << 16;
+    if (pixels <= 0 || extent == 0 || !std::isfinite(extent) || !std::isfinite(origin))
+        return;
+    const double low = std::floor(std::min<double>(origin, origin + extent)) - kMargin;
+    const double high = std::ceil(std::max<double>(origin, origin + extent)) + kMargin;
+    if (low < -1e9 || high > 1e9 || high - low + 1 > kMostEntries)
+        return;
+    m_first = static_cast<int>(low);
+    m_edges.resize(static_cast<std::size_t>(high - low) + 1);
+    for (std::size_t i = 0; i < m_edges.size(); ++i)
+        m_edges[i] = exactEdge(m_first + static_cast<double>(i));
+    m_tableLow = low;
+    m_tableHigh = high;
 }
 
-int CanvasRaster::mapX(double x) const
+int CanvasRaster::Axis::exactEdge(double c) const
 {
     // Multiply before dividing: whole coordinates then give the exact quotient, and the ties that
     // decide which of two neighbouring cells owns a pixel come out the same every time.
-    return pixelEdge((x - m_left) * m_pixels.width() / m_width, m_pixels.width());
+    return pixelEdge((c - m_origin) * m_pixels / m_extent, m_pixels);
 }
 
-int CanvasRaster::mapY(double y) const
+inline int CanvasRaster::Axis::tableEdge(int index) const
 {
-    return pixelEdge((y - m_top) * m_pixels.height() / m_height, m_pixels.height());
+    if (index < 0 || index >= static_cast<int>(m_edges.size()))
+        indexFailure("the canvas edge table", index, 0, static_cast<long long>(m_edges.size()) - 1);
+    return m_edges[static_cast<std::size_t>(index)];
+}
+
+inline int CanvasRaster::Axis::edge(double c) const
+{
+    if (c >= m_tableLow && c <= m_tableHigh) { // never true for a NaN
+        const int i = static_cast<int>(c);
+        if (static_cast<double>(i) == c)
+            return tableEdge(i - m_first);
+    }
+    return exactEdge(c);
+}
+
+CanvasRaster::CanvasRaster(QSize pixels, float width, float height, float top, float left)
+    : m_pixels(pixels), m_x(pixels.width(), width, left), m_y(pixels.height(), height, top)
+{
+    m_usable = std::isfinite(width) && std::isfinite(height) && std::isfinite(top) && std::isfinite(left) &&
+               width != 0 && height != 0 && pixels.width() > 0 && pixels.height() > 0;
 }
 
 QRgb CanvasRaster::pixelColour(std::int32_t colour)
@@ -82,41 +113,42 @@ QRgb CanvasRaster::pixelColour(std::int32_t colour)
 
 CanvasRaster::Geometry CanvasRaster::geometry(const CanvasRect& rect) const
 {
+    // One object returned on every path, so that it is built in place: a copy made of narrow
+    // stores and read back wide costs more here than all the arithmetic.
+    Geometry g;
     if (!m_usable || std::isnan(rect.x1) || std::isnan(rect.y1) || std::isnan(rect.x2) || std::isnan(rect.y2))
-        return {};
+        return g;
     // Corners may come in either order; the scale may also run backwards (a negative width), so
     // each pixel edge is known only once both ends are mapped.
     const double xLow = std::min(rect.x1, rect.x2), xHigh = std::max(rect.x1, rect.x2);
     const double yLow = std::min(rect.y1, rect.y2), yHigh = std::max(rect.y1, rect.y2);
-    const int xa = mapX(xLow), xb = mapX(xHigh);
-    const int ya = mapY(yLow), yb = mapY(yHigh);
+    const int xa = m_x.edge(xLow), xb = m_x.edge(xHigh);
+    const int ya = m_y.edge(yLow), yb = m_y.edge(yHigh);
     const int left = std::min(xa, xb), right = std::max(xa, xb);
     const int top = std::min(ya, yb), bottom = std::max(ya, yb);
     if (left >= right || top >= bottom)
-        return {};
+        return g;
 
-    Geometry g;
     g.x1 = std::clamp(left, 0, m_pixels.width());
     g.x2 = std::clamp(right, 0, m_pixels.width());
     g.y1 = std::clamp(top, 0, m_pixels.height());
     g.y2 = std::clamp(bottom, 0, m_pixels.height());
-    if (g.empty())
-        return {};
-    if (rect.kind == RectKind::Outline) {
-        g.outline = true;
-        // The band one logical unit in from each side, at least one pixel thick, grown inwards;
-        // its inner edge is worked out before clipping so that a band off the image stays off it.
-        const int xaIn = mapX(xLow + 1), xbIn = mapX(xHigh - 1);
-        const int yaIn = mapY(yLow + 1), ybIn = mapY(yHigh - 1);
-        const int innerLeft = std::max(xa <= xb ? xaIn : xbIn, left + 1);
-        const int innerRight = std::min(xa <= xb ? xbIn : xaIn, right - 1);
-        const int innerTop = std::max(ya <= yb ? yaIn : ybIn, top + 1);
-        const int innerBottom = std::min(ya <= yb ? ybIn : yaIn, bottom - 1);
-        g.innerLeft = std::clamp(innerLeft, g.x1, g.x2);
-        g.innerRight = std::clamp(innerRight, g.x1, g.x2);
-        g.innerTop = std::clamp(innerTop, g.y1, g.y2);
-        g.innerBottom = std::clamp(innerBottom, g.y1, g.y2);
-    }
+    if (g.empty() || rect.kind != RectKind::Outline)
+        return g;
+
+    g.outline = true;
+    // The band one logical unit in from each side, at least one pixel thick, grown inwards; its
+    // inner edge is worked out before clipping so that a band off the image stays off it.
+    const int xaIn = m_x.edge(xLow + 1), xbIn = m_x.edge(xHigh - 1);
+    const int yaIn = m_y.edge(yLow + 1), ybIn = m_y.edge(yHigh - 1);
+    const int innerLeft = std::max(xa <= xb ? xaIn : xbIn, left + 1);
+    const int innerRight = std::min(xa <= xb ? xbIn : xaIn, right - 1);
+    const int innerTop = std::max(ya <= yb ? yaIn : ybIn, top + 1);
+    const int innerBottom = std::min(ya <= yb ? ybIn : yaIn, bottom - 1);
+    g.innerLeft = std::clamp(innerLeft, g.x1, g.x2);
+    g.innerRight = std::clamp(innerRight, g.x1, g.x2);
+    g.innerTop = std::clamp(innerTop, g.y1, g.y2);
+    g.innerBottom = std::clamp(innerBottom, g.y1, g.y2);
     return g;
 }
 
@@ -152,7 +184,7 @@ void CanvasRaster::paint(QImage& image, const CanvasRect& rect) const
 }
 
 Canvas::Canvas(QWidget* parent)
-    : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_queue(kQueueLimit), m_slots(kSlotCount, -1)
+    : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_queue(kQueueLimit), m_slots(kSlotCount)
 {
     // Every pixel of a paint event comes from the image, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -182,6 +214,7 @@ void Canvas::rebuildRaster()
         m_raster = CanvasRaster(m_image.size(), m_width, m_height, m_top, m_left);
     else
         m_raster = CanvasRaster(m_image.size(), width(), height(), 0, 0);
+    ++m_generation; // every slot's pixels were worked out for the old mapping
 }
 
 void Canvas::setScale(float width, float height, float top, float left)
@@ -196,43 +229,61 @@ void Canvas::setScale(float width, float height, float top, float left)
     rebuildRaster();
 }
 
-Canvas::Queued& Canvas::queued(int index)
+inline Canvas::Queued& Canvas::queued(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_queue.size()))
         indexFailure("the canvas queue", index, 0, static_cast<long long>(m_queue.size()) - 1);
     return m_queue[static_cast<std::size_t>(index)];
 }
 
-std::int32_t& Canvas::slot(int index)
+inline Canvas::Slot& Canvas::slot(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_slots.size()))
         indexFailure("the canvas slot table", index, 0, static_cast<long long>(m_slots.size()) - 1);
     return m_slots[static_cast<std::size_t>(index)];
 }
 
-int Canvas::slotOf(const CanvasRaster::Geometry& g) const
+inline Canvas::Key Canvas::keyOf(const CanvasRect& rect)
 {
-    const std::uint64_t key = (std::uint64_t(std::uint32_t(g.x1)) << 48) ^ (std::uint64_t(std::uint32_t(g.y1)) << 32) ^
-                              (std::uint64_t(std::uint32_t(g.x2)) << 16) ^ std::uint64_t(std::uint32_t(g.y2));
-    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    return Key{std::bit_cast<std::uint32_t>(rect.x1), std::bit_cast<std::uint32_t>(rect.y1),
+               std::bit_cast<std::uint32_t>(rect.x2), std::bit_cast<std::uint32_t>(rect.y2), rect.kind};
+}
+
+inline int Canvas::slotOf(const Key& key)
+{
+    const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
+    const std::uint64_t second = (std::uint64_t(key.x2) << 32 | key.y2) * 0xC2B2AE3D27D4EB4Full;
+    const std::uint64_t mixed = (first ^ (second >> 1)) + static_cast<std::uint64_t>(key.kind);
+    return static_cast<int>((mixed * 0x165667B19E3779F9ull) >> (64 - kSlotBits));
 }
 
 void Canvas::drawRect(const CanvasRect& rect)
 {
     if (m_recording) [[unlikely]]
         m_recorded.push_back(rect);
-    const CanvasRaster::Geometry g = m_raster.geometry(rect);
+
+    // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
+    // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
+    const Key key = keyOf(rect);
+    Slot& known = slot(slotOf(key));
+    if (known.generation != m_generation || !(known.key == key)) {
+        known.key = key;
+        known.generation = m_generation;
+        known.geometry = m_raster.geometry(rect);
+        known.queueIndex = -1;
+    }
+    const CanvasRaster::Geometry& g = known.geometry;
     if (g.empty())
         return;
 
     // The final colour of a pixel is that of the last queued rectangle covering it. An earlier
     // rectangle whose every pixel a later one paints again is therefore never the last for any
     // pixel, whatever is queued between the two, and leaving it out changes no pixel. The slot
-    // table remembers the latest rectangle of each pixel area; it is only a hint, checked against
-    // the queue before anything is dropped, so a collision or a stale entry merely skips a drop.
-    std::int32_t& hint = slot(slotOf(g));
-    if (hint >= 0 && hint < m_queued) {
-        Queued& older = queued(hint);
+    // remembers where the last rectangle with this key went in the queue; that is only a hint,
+    // since the queue may have been flushed and refilled since, so the queued rectangle's own
+    // pixels are checked before it is dropped, and a stale hint or a collision merely skips a drop.
+    if (known.queueIndex >= 0 && known.queueIndex < m_queued) {
+        Queued& older = queued(known.queueIndex);
         if (older.live && g.covers(older.geometry))
             older.live = false;
     }
@@ -240,7 +291,7 @@ void Canvas::drawRect(const CanvasRect& rect)
     entry.geometry = g;
     entry.colour = CanvasRaster::pixelColour(rect.colour);
     entry.live = true;
-    hint = m_queued;
+    known.queueIndex = m_queued;
     if (m_queued == 0) {
         m_dirtyX1 = g.x1;
         m_dirtyY1 = g.y1;

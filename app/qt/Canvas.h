@@ -60,12 +60,29 @@ private:
     static void raster(QImage& image, const Geometry& g, QRgb colour);
     static QRgb pixelColour(std::int32_t colour);
 
-    // Pixel edge of a logical coordinate, held within one pixel outside the image.
-    int mapX(double x) const;
-    int mapY(double y) const;
+    // One axis of the mapping: the pixel edge of a logical coordinate, held within one pixel
+    // outside the image. Whole coordinates in and near the logical space are looked up in a table
+    // of their edges, worked out once; the search draws millions of rectangles and a division
+    // and a rounding for each of their corners would be most of the cost of drawing one.
+    class Axis {
+    public:
+        Axis() = default;
+        Axis(int pixels, float extent, float origin);
+        int edge(double c) const;
+
+    private:
+        int exactEdge(double c) const;
+        int tableEdge(int index) const;
+
+        int m_pixels = 0;
+        double m_extent = 1, m_origin = 0;
+        double m_tableLow = 1, m_tableHigh = 0; // an empty range until a table is made
+        int m_first = 0;
+        std::vector<int> m_edges;
+    };
 
     QSize m_pixels;
-    float m_width, m_height, m_top, m_left;
+    Axis m_x, m_y;
     bool m_usable; // a zero or non-finite scale maps every rectangle to no pixel
 };
 
@@ -99,19 +116,36 @@ private:
         bool live = false;
     };
 
+    // A rectangle as drawn, bit for bit: the program draws the same few hundred again and again.
+    struct Key {
+        std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        RectKind kind = RectKind::Filled;
+        bool operator==(const Key&) const = default;
+    };
+
+    // What is known of the last rectangle drawn with one key: its pixels, worked out once for the
+    // current scale and size, and where in the queue it went.
+    struct Slot {
+        Key key;
+        std::uint32_t generation = 0; // the slot is stale unless this is m_generation
+        std::int32_t queueIndex = -1;
+        CanvasRaster::Geometry geometry;
+    };
+
     // Past this many queued rectangles the queue is rastered, so it stays small and the screen
     // never falls far behind even if nobody flushes.
     static constexpr int kQueueLimit = 4096;
-    static constexpr int kSlotBits = 13; // twice the queue limit keeps collisions rare
+    static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
 
     QSize deviceSize() const;
     // A new white image when the widget's pixel size has changed; the picture is lost with it.
     void matchImageToSize();
     void rebuildRaster();
-    int slotOf(const CanvasRaster::Geometry& g) const;
+    static Key keyOf(const CanvasRect& rect);
+    static int slotOf(const Key& key);
     Queued& queued(int index);
-    std::int32_t& slot(int index);
+    Slot& slot(int index);
 
     QImage m_image;
     CanvasRaster m_raster;
@@ -120,7 +154,8 @@ private:
 
     std::vector<Queued> m_queue; // allocated whole; m_queued entries in use
     int m_queued = 0;
-    std::vector<std::int32_t> m_slots; // area hash -> queue index of the latest rectangle with it
+    std::vector<Slot> m_slots;
+    std::uint32_t m_generation = 1; // moves on whenever the mapping changes
     int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
 
     bool m_recording = false;
