@@ -12,9 +12,9 @@ namespace {
 // A tiling as the piece number on each of the 60 cells, column by column.
 using Tiling = std::array<std::int8_t, 60>;
 
-int cellIndex(int x, int y)
+std::size_t cellIndex(int x, int y)
 {
-    return (x - 1) * 6 + (y - 1);
+    return static_cast<std::size_t>((x - 1) * 6 + (y - 1));
 }
 
 // The pieces on the stack laid out cell by cell; a cell covered twice or left bare is noted.
@@ -26,13 +26,16 @@ Tiling tilingOf(const FormState& s, std::vector<std::string>& faults)
         for (int i = 0; i <= 4; ++i) {
             const int x = s.StackX[d] + s.OffX[n][i];
             const int y = s.StackY[d] + s.OffY[n][i];
-            if (x < 1 || x > 10 || y < 1 || y > 6 || tiling[static_cast<std::size_t>(cellIndex(x, y))] != 0) {
-                std::ostringstream what;
-                what << "pattern " << s.PatternCount << ": cell (" << x << ", " << y << ") is off the board or covered twice";
-                faults.push_back(what.str());
+            if (x < 1 || x > 10 || y < 1 || y > 6 || tiling.at(cellIndex(x, y)) != 0) {
+                if (faults.size() < 10) {
+                    std::ostringstream what;
+                    what << "pattern " << s.PatternCount << ": cell (" << x << ", " << y
+                         << ") is off the board or covered twice";
+                    faults.push_back(what.str());
+                }
                 continue;
             }
-            tiling[static_cast<std::size_t>(cellIndex(x, y))] = static_cast<std::int8_t>(s.PieceOf[n]);
+            tiling.at(cellIndex(x, y)) = static_cast<std::int8_t>(s.PieceOf[n]);
         }
     }
     return tiling;
@@ -45,7 +48,7 @@ Tiling mirrored(const Tiling& t, bool acrossColumns, bool acrossRows)
         for (int y = 1; y <= 6; ++y) {
             const int ix = acrossColumns ? 11 - x : x;
             const int iy = acrossRows ? 7 - y : y;
-            image[static_cast<std::size_t>(cellIndex(ix, iy))] = t[static_cast<std::size_t>(cellIndex(x, y))];
+            image.at(cellIndex(ix, iy)) = t.at(cellIndex(x, y));
         }
     }
     return image;
@@ -62,14 +65,15 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
     std::int64_t repeats = 0;
     const auto keep = [&](Program& p) {
         const FormState& s = p.state;
-        if (s.Depth != 12 && faults.size() < 10)
-            faults.push_back(testing::PrintToString(s.PatternCount) + ": pattern at depth " +
-                             testing::PrintToString(s.Depth));
         std::set<int> pieces;
         for (int d = 0; d < s.Depth; ++d)
             pieces.insert(s.PieceOf[s.StackOrient[d]]);
-        if (pieces.size() != 12 && faults.size() < 10)
-            faults.push_back(testing::PrintToString(s.PatternCount) + ": pattern repeats a piece");
+        if ((s.Depth != 12 || pieces.size() != 12) && faults.size() < 10) {
+            std::ostringstream what;
+            what << "pattern " << s.PatternCount << ": " << s.Depth << " pieces on the board, " << pieces.size()
+                 << " of them different";
+            faults.push_back(what.str());
+        }
         if (!found.insert(tilingOf(s, faults)).second)
             ++repeats;
     };

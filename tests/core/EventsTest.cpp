@@ -177,6 +177,6 @@ TEST(Events, ASizeChosenInMidSearchSizesOnlyTheCellsDrawnAfterIt)
     EXPECT_EQ(outlines, 3);
     EXPECT_GT(before, 0);
     EXPECT_GT(after, 0);
-    EXPECT_EQ(calls[3], Call::outline(99, 69, 601, 371));
+    EXPECT_EQ(calls.at(3), Call::outline(99, 69, 601, 371));
     EXPECT_EQ(session.program.state.CellSize, 20);
 }

@@ -147,7 +147,7 @@ TEST_F(FirstPatterns, AfterAPatternRemovesTheLastPieceAndTriesTheNextOrientation
     }
     EXPECT_EQ(placed[0].x1, 100 + (full.StackX[11] - 1) * 50);
     EXPECT_EQ(placed[0].y1, 70 + (full.StackY[11] - 1) * 50);
-    EXPECT_EQ(calls()[hide + 6], kPump);
+    EXPECT_EQ(calls().at(hide + 6), kPump);
 
     const FormState& s = afterFirstPause;
     EXPECT_EQ(s.Depth, 11);
@@ -214,5 +214,5 @@ TEST(PatternPause, ASizeChosenDuringAPauseRedrawsNothingAndSizesTheCellsDrawnAft
     }
     EXPECT_GT(before, 0);
     EXPECT_GT(after, 0);
-    EXPECT_EQ(session.platform.callsOf(CallKind::DrawRect)[2], Call::outline(98, 68, 602, 373));
+    EXPECT_EQ(session.platform.callsOf(CallKind::DrawRect).at(2), Call::outline(98, 68, 602, 373));
 }

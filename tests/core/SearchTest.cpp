@@ -139,6 +139,7 @@ TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenEndsWithoutPausing)
     EXPECT_GT(platform.counts().colouredCells, 15);
     EXPECT_EQ(platform.counts().colouredCells, platform.counts().whiteCells);
     EXPECT_EQ(platform.calls().back(), Call::end(0));
+    ASSERT_GE(platform.calls().size(), 2u);
     EXPECT_EQ(platform.calls().end()[-2], Call::simple(CallKind::Pump));
     EXPECT_EQ(session.program.state.Depth, 0);
     for (int x = 1; x <= 10; ++x) {
