@@ -98,10 +98,27 @@ TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
     EXPECT_EQ(picture.size(), QSize(300, 200) * canvas->devicePixelRatio());
     EXPECT_EQ(regionDifference(picture, QRegion(), qRgb(0, 0, 0)), "");
 
-    // The scale carries over to the new size.
-    canvas->drawRect(cell(0, 0, 320, RGB(0, 0, 255)));
-    const QRect left = rasterFor(picture.size()).pixelArea(cell(0, 0, 320, 0));
-    EXPECT_EQ(regionDifference(canvas->picture(), QRegion(left), qRgb(0, 0, 255)), "");
+    // The scale carries over to the new size; a rectangle drawn before is mapped afresh.
+    canvas->drawRect(cell(100, 70, 50, RGB(0, 0, 255)));
+    const QRect area = rasterFor(picture.size()).pixelArea(cell(100, 70, 50, 0));
+    EXPECT_EQ(regionDifference(canvas->picture(), QRegion(area), qRgb(0, 0, 255)), "");
+}
+
+TEST(CanvasWidget, ARectangleDrawnAgainAfterAScaleChangeIsMappedWithTheNewScale)
+{
+    auto canvas = makeProgramCanvas();
+    const CanvasRect before = cell(100, 70, 50, RGB(255, 0, 0));
+    const CanvasRect after = cell(100, 70, 50, RGB(0, 0, 255));
+    const Scale coarse{200, 123, 0, 0};
+    canvas->drawRect(before);
+    canvas->setScale(coarse.width, coarse.height, coarse.top, coarse.left);
+    canvas->drawRect(after);
+
+    const QImage picture = canvas->picture();
+    QImage expected = whiteImage(picture.size());
+    rasterFor(picture.size()).paint(expected, before);
+    rasterFor(picture.size(), coarse).paint(expected, after);
+    EXPECT_EQ(pictureDifference(picture, expected), "");
 }
 
 TEST(CanvasWidget, BeforeAScaleIsSetAUnitIsAWidgetPixel)
