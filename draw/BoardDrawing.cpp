@@ -18,7 +18,9 @@ constexpr std::array<std::int32_t, 13> kPieceColors = {
 
 std::int32_t pieceColour(int piece)
 {
-    return kPieceColors.at(static_cast<std::size_t>(piece));
+    if (piece < 1 || piece > 12)
+        throwIndexFailure("pieceColour", piece, 1, 12);
+    return kPieceColors[static_cast<std::size_t>(piece)];
 }
 
 void SetCanvasScale(Program& program)
