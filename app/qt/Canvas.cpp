@@ -251,10 +251,11 @@ inline Canvas::Key Canvas::keyOf(const CanvasRect& rect)
 
 inline int Canvas::slotOf(const Key& key)
 {
+    // Two independent multiplications; their top bits depend on every bit of their corners.
     const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
-    const std::uint64_t second = (std::uint64_t(key.x2) << 32 | key.y2) * 0xC2B2AE3D27D4EB4Full;
-    const std::uint64_t mixed = (first ^ (second >> 1)) + static_cast<std::uint64_t>(key.kind);
-    return static_cast<int>((mixed * 0x165667B19E3779F9ull) >> (64 - kSlotBits));
+    const std::uint64_t second =
+        ((std::uint64_t(key.x2) << 32 | key.y2) + static_cast<std::uint64_t>(key.kind)) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<int>((first ^ second) >> (64 - kSlotBits));
 }
 
 void Canvas::drawRect(const CanvasRect& rect)
