@@ -156,7 +156,10 @@ void CanvasRaster::raster(QImage& image, const Geometry& g, QRgb colour)
 {
     if (g.empty())
         return;
-    if (image.depth() != 32)
+    // Pixels are written as QRgb words, which only these formats hold.
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
         image.convertTo(QImage::Format_RGB32);
     if (!g.outline) {
         fillArea(image, g.x1, g.y1, g.x2, g.y2, colour);

@@ -180,7 +180,7 @@ TEST(CanvasColour, RedIsTheLowByteAndBitsAbove24AreIgnored)
 
 TEST(CanvasColour, PaintsIntoAnImageOfAnotherFormatAsRgb32)
 {
-    QImage image(20, 20, QImage::Format_RGB888);
+    QImage image(20, 20, QImage::Format_RGBX8888); // 32 bits a pixel, but not in QRgb order
     image.fill(Qt::white);
     rasterFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, RGB(1, 2, 3)));
     EXPECT_EQ(image.format(), QImage::Format_RGB32);
