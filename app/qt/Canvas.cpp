@@ -106,7 +106,7 @@ CanvasRaster::CanvasRaster(QSize pixels, float width, float height, float top, f
                width != 0 && height != 0 && pixels.width() > 0 && pixels.height() > 0;
 }
 
-QRgb CanvasRaster::pixelColour(std::int32_t colour)
+inline QRgb CanvasRaster::pixelColour(std::int32_t colour)
 {
     return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
 }
