@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""X11 test of the program as a user meets it: Run, the first pattern drawn, Abort.
+"""X11 test of the program as a user meets it: Run, the first pattern drawn, Next, Abort.
 
     click_test.py --program build/bin/itanarabe [--screenshot first-pattern.png]
 
 The program is started in its own folder, which holds its ita_data2.txt, under a private Xvfb.
 The test presses the red Run button, waits for the pattern panel, checks the board against the
-first tiling that file gives (worked out here by the same search), checks the number box, and
-presses Abort, which must end the program at once with status 0. With --screenshot the window
-at the first pattern is saved there (any format ImageMagick writes, by the file's extension).
+first tiling that file gives (worked out here by the same search) and the number box, presses
+Next and waits for the second tiling, then presses Abort, which must end the program at once
+with status 0. With --screenshot the window at the first pattern is saved there (any format
+ImageMagick writes, by the file's extension).
 """
 
 import argparse
@@ -28,7 +29,7 @@ class RunAndAbort(unittest.TestCase):
     def setUp(self):
         x.require_tools("Xvfb", "xdotool", "import")
 
-    def test_first_pattern_is_drawn_and_abort_ends_with_status_0(self):
+    def test_run_shows_the_first_pattern_next_the_second_and_abort_ends_with_status_0(self):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
         values = x.read_values(os.path.join(folder, "ita_data2.txt"))
         with x.XServer() as server, x.App(server, ARGS.program, folder) as app:
@@ -36,6 +37,20 @@ class RunAndAbort(unittest.TestCase):
             if ARGS.screenshot:
                 server.save_screenshot(window, ARGS.screenshot)
             x.check_first_pattern(image, values)
+            x.check_pattern_number_box(image, panel)
+
+            # Next: the search goes on to the second pattern and pauses there.
+            server.click_on(image, x.panel_button_centre(panel, x.NEXT_TWIPS))
+
+            def second_pattern_shown():
+                shot = server.screenshot(window)
+                if x.find_pattern_panel(shot) is None:
+                    raise x.TestFailure("the pattern panel is hidden")
+                x.check_pattern(shot, values, 2)
+                return shot
+
+            image = x.wait_for("second pattern after Next", second_pattern_shown, PATTERN_TIMEOUT, app=app)
+            panel = x.find_pattern_panel(image)
             x.check_pattern_number_box(image, panel)
             x.abort_and_expect_success(server, app, image, panel)
 

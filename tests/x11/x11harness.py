@@ -19,7 +19,6 @@ import time
 RUN_BUTTON = (255, 0, 0)
 PATTERN_PANEL = (255, 192, 128)
 BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
 NUMBER_BOX = (192, 255, 192)
 HEADING = (255, 255, 128)
 PIECE_COLOURS = {
@@ -38,6 +37,8 @@ ABORT_TWIPS = (3960, 120, 615, 375)
 NEXT_TWIPS = (3000, 120, 615, 375)
 
 _PR_SET_PDEATHSIG = 1
+DOUBLE_CLICK_GAP = 0.8  # seconds between two clicks of a test
+CLICK_HOLD = 0.15  # seconds the button stays down in a click
 LSAN_SUPPRESSIONS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                                                   "lsan-suppressions.txt"))
 
@@ -85,6 +86,7 @@ class XServer:
         self.proc = None
         self.display = None
         self._log = None
+        self._last_click = -DOUBLE_CLICK_GAP
 
     def __enter__(self):
         require_tools("Xvfb")
@@ -186,7 +188,19 @@ class XServer:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def click(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        # Two clicks closer together than the double-click interval (Qt's default is 400 ms) make
+        # a double click, which Qt hands to the widget of the first click: a user's separate
+        # clicks are further apart.
+        wait = self._last_click + DOUBLE_CLICK_GAP - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        # Held like a user's click, so that the program's event pump runs between the press and
+        # the release, as it does for a hand on a mouse. XTEST requests are handled in order: the
+        # button goes down where the pointer went.
+        self.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"])
+        time.sleep(CLICK_HOLD)
+        self.run(["xdotool", "mouseup", "1"])
+        self._last_click = time.monotonic()
 
     def focus(self, window):
         # There is no window manager: focus is set on the window directly.
@@ -332,7 +346,7 @@ class App:
             raise TestFailure(f"the program did not end within {timeout} s; stderr: {self.stderr()[-2000:]!r}") from None
 
     def describe_status(self):
-        code = self.proc.returncode
+        code = self.proc.poll()
         if code is None:
             return "still running"
         if code < 0:
@@ -429,11 +443,12 @@ def read_values(path):
     return [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
 
 
-def first_tiling(values):
-    """The search's first complete board for the 693 values, as {(x, y): orientation number}.
+def tilings(values):
+    """The search's complete boards for the 693 values, in the order it finds them, each as
+    {(x, y): orientation number}.
 
     The same depth-first search as the program's: the first empty cell in column order is the
-    target, orientations in file order, one copy of each piece. None if there is no tiling."""
+    target, orientations in file order, one copy of each piece."""
     numbers = [int(v) for v in values[:693]]
     piece_of = [0] * 64
     offsets = [[] for _ in range(64)]
@@ -454,7 +469,7 @@ def first_tiling(values):
         orient += 1
         if orient > 63:
             if not stack:
-                return None
+                return
             target, orient = stack.pop()
             left[piece_of[orient]] += 1
             for dx, dy in offsets[orient]:
@@ -470,7 +485,13 @@ def first_tiling(values):
         for dx, dy in offsets[orient]:
             board[(target[0] + dx, target[1] + dy)] = orient
         if len(stack) == 12:
-            return {cell: board[cell] for cell in board if 1 <= cell[0] <= 10 and 1 <= cell[1] <= 6}
+            yield {cell: board[cell] for cell in board if 1 <= cell[0] <= 10 and 1 <= cell[1] <= 6}
+            # As after a pause: the last piece comes off and the search goes on from its anchor.
+            target, orient = stack.pop()
+            left[piece_of[orient]] += 1
+            for dx, dy in offsets[orient]:
+                board[(target[0] + dx, target[1] + dy)] = 0
+            continue
         x, y = target
         while board[(x, y)] != 0:
             y += 1
@@ -479,26 +500,40 @@ def first_tiling(values):
         target, orient = (x, y), 0
 
 
-def expected_colours(values):
-    """{(x, y): colour} of the first pattern of these values."""
-    tiling = first_tiling(values)
-    if tiling is None:
-        raise TestFailure("the orientation file has no tiling")
+def first_tiling(values):
+    """The search's first complete board, or None if the values give none."""
+    return next(tilings(values), None)
+
+
+def expected_colours(values, pattern=1):
+    """{(x, y): colour} of the given pattern (1 is the first) of these values."""
+    found = None
+    for number, tiling in enumerate(tilings(values), start=1):
+        if number == pattern:
+            found = tiling
+            break
+    if found is None:
+        raise TestFailure(f"the orientation file has no pattern {pattern}")
     piece_of = {n: int(values[(n - 1) * 11]) for n in range(1, 64)}
-    return {cell: PIECE_COLOURS[piece_of[orient]] for cell, orient in tiling.items()}
+    return {cell: PIECE_COLOURS[piece_of[orient]] for cell, orient in found.items()}
 
 
-def check_first_pattern(image, values):
-    """The screenshot shows the black frame and, inside it, the first tiling cell by cell."""
+def check_pattern(image, values, pattern=1):
+    """The screenshot shows the black frame and, inside it, that pattern cell by cell."""
     frame = find_board_frame(image)
+    centres = cell_centres(frame)
     wrong = []
-    for cell, colour in sorted(expected_colours(values).items()):
-        seen = image.pixel(*cell_centres(frame)[cell])
+    for cell, colour in sorted(expected_colours(values, pattern).items()):
+        seen = image.pixel(*centres[cell])
         if seen != colour:
             wrong.append(f"cell {cell}: {seen} instead of {colour}")
     if wrong:
-        raise TestFailure(f"the board inside the frame {frame} is not the first pattern: " + "; ".join(wrong[:8]))
+        raise TestFailure(f"the board inside the frame {frame} is not pattern {pattern}: " + "; ".join(wrong[:8]))
     return frame
+
+
+def check_first_pattern(image, values):
+    return check_pattern(image, values, 1)
 
 
 def run_to_first_pattern(server, app, pattern_timeout):
