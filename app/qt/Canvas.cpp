@@ -295,6 +295,7 @@ void Canvas::drawRect(const CanvasRect& rect)
     entry.geometry = g;
     entry.colour = CanvasRaster::pixelColour(rect.colour);
     entry.live = true;
+    entry.slotIndex = static_cast<int>(&known - m_slots.data());
     known.queueIndex = m_queued;
     if (m_queued == 0) {
         m_dirtyX1 = g.x1;
@@ -308,8 +309,29 @@ void Canvas::drawRect(const CanvasRect& rect)
         m_dirtyY2 = std::max(m_dirtyY2, g.y2);
     }
     ++m_queued;
-    if (m_queued >= kQueueLimit) [[unlikely]]
-        flush();
+    if (m_queued >= kQueueLimit) [[unlikely]] {
+        // The search draws the same cells over and over between two screen updates: nearly all
+        // of the queue is dropped rectangles, and squeezing them out is far cheaper than painting.
+        compact();
+        if (m_queued >= kQueueLimit / 2)
+            flush();
+    }
+}
+
+void Canvas::compact()
+{
+    int kept = 0;
+    for (int i = 0; i < m_queued; ++i) {
+        const Queued entry = queued(i);
+        if (!entry.live)
+            continue;
+        Slot& owner = slot(entry.slotIndex);
+        if (owner.queueIndex == i)
+            owner.queueIndex = kept;
+        queued(kept) = entry;
+        ++kept;
+    }
+    m_queued = kept;
 }
 
 void Canvas::flush()

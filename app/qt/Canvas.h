@@ -114,6 +114,7 @@ private:
         CanvasRaster::Geometry geometry;
         QRgb colour = 0;
         bool live = false;
+        int slotIndex = 0; // the slot whose hint may point here
     };
 
     // A rectangle as drawn, bit for bit: the program draws the same few hundred again and again.
@@ -132,8 +133,8 @@ private:
         CanvasRaster::Geometry geometry;
     };
 
-    // Past this many queued rectangles the queue is rastered, so it stays small and the screen
-    // never falls far behind even if nobody flushes.
+    // Past this many queued rectangles the dropped ones are squeezed out; only if the queue is
+    // still half full after that is it rastered, so it stays small even if nobody flushes.
     static constexpr int kQueueLimit = 4096;
     static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
@@ -145,6 +146,7 @@ private:
     static Key keyOf(const CanvasRect& rect);
     static int slotOf(const Key& key);
     Queued& queued(int index);
+    void compact();
     Slot& slot(int index);
 
     QImage m_image;

@@ -223,3 +223,31 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
         EXPECT_EQ(canvas->recorded().size(), 30000u);
     }
 }
+
+TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
+{
+    // The search's own pattern: a few dozen cells painted again and again, with cells of another
+    // size now and then, far more rectangles than the queue holds before anyone flushes. Dropped
+    // rectangles are squeezed out of the queue on the way; the picture must not notice. Each run
+    // stops at another count around the queue's capacity (4096), since a rectangle lost there is
+    // hidden as soon as its cell is painted again.
+    for (const int count : {4095, 4096, 4097, 4100, 6000, 8192, 8200, 12289, 30000}) {
+        SCOPED_TRACE(count);
+        auto canvas = makeProgramCanvas();
+        canvas->setScale(kProgramScale.width, kProgramScale.height, kProgramScale.top, kProgramScale.left);
+        canvas->setRecording(true);
+        std::mt19937 random(20261218);
+        const std::int32_t colours[] = {kRed, kGreen, kBlue, kWhiteColour};
+        for (int i = 0; i < count; ++i) {
+            const int size = random() % 25 == 0 ? 30 : 50;
+            const int x = static_cast<int>(random() % 10) + 1;
+            const int y = static_cast<int>(random() % 6) + 1;
+            const float left = static_cast<float>(100 + (x - 1) * size);
+            const float top = static_cast<float>(70 + (y - 1) * size);
+            canvas->drawRect(CanvasRect{left, top, left + static_cast<float>(size),
+                                        top + static_cast<float>(size), colours[random() % 4], RectKind::Filled});
+        }
+        const QImage picture = canvas->picture();
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())), "");
+    }
+}
