@@ -568,7 +568,10 @@ def wait_for_run_button(server, window, app):
 def abort_and_expect_success(server, app, image, panel, timeout=10.0):
     """Clicks Abort in the panel of the screenshot; the program must end at once with status 0."""
     server.click_on(image, panel_button_centre(panel, ABORT_TWIPS))
-    status = app.wait(timeout)
+    try:
+        status = app.wait(timeout)
+    except TestFailure as failure:
+        raise TestFailure(f"Abort was clicked (button held {CLICK_HOLD} s) but {failure}") from None
     if status != 0:
         raise TestFailure(f"Abort ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
 
