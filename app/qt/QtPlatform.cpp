@@ -5,6 +5,7 @@
 #include "CheckedArray.h"
 #include "Form1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
@@ -108,8 +109,14 @@ void QtPlatform::setText(Control control, const std::string& text)
 void QtPlatform::setFocus(Control control)
 {
     QWidget* target = widget(control);
-    if (!target->hasFocus())
-        target->setFocus(Qt::OtherFocusReason);
+    if (target->hasFocus())
+        return;
+    // A button loses its press with its focus. The pause takes the focus back to Next on every
+    // pass, which falls between the press and the release of a click on Abort: leave the focus
+    // where it is while the user holds a button down, or Abort could never be clicked.
+    if (auto* pressed = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); pressed && pressed->isDown())
+        return;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void QtPlatform::setCanvasScale(float width, float height, float top, float left)

@@ -12,10 +12,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -106,6 +108,41 @@ TEST_F(QtPlatformControls, FocusGoesToTheNamedButton)
     form.Command1()->setFocus();
     platform.setFocus(Control::Command2);
     EXPECT_EQ(form.focusWidget(), form.Command2());
+}
+
+TEST_F(QtPlatformControls, FocusStaysOnAButtonHeldDownSoItsClickIsNotLost)
+{
+    // The pause gives Next the focus on every pass, and a pass can fall between the press and the
+    // release of a click on Abort, by mouse or by keyboard.
+    form.show();
+    QApplication::setActiveWindow(&form); // focus belongs to the active window only
+    ASSERT_TRUE(form.isActiveWindow());
+    platform.setVisible(Control::Frame1, true);
+    int clicks = 0;
+    QObject::connect(form.Command3(), &QPushButton::clicked, [&] { ++clicks; });
+    const auto pressAndRelease = [&](const char* how, const std::function<void()>& press,
+                                     const std::function<void()>& release) {
+        SCOPED_TRACE(how);
+        platform.setFocus(Control::Command2);
+        const int before = clicks;
+        press();
+        EXPECT_TRUE(form.Command3()->isDown());
+        platform.setFocus(Control::Command2); // a pass of the wait
+        release();
+        EXPECT_EQ(clicks, before + 1);
+        platform.setFocus(Control::Command2);
+        EXPECT_EQ(form.focusWidget(), form.Command2()) << "the focus goes back once the button is up";
+    };
+    pressAndRelease(
+        "mouse", [&] { QTest::mousePress(form.Command3(), Qt::LeftButton); },
+        [&] { QTest::mouseRelease(form.Command3(), Qt::LeftButton); });
+    pressAndRelease(
+        "keyboard",
+        [&] {
+            form.Command3()->setFocus(Qt::TabFocusReason);
+            QTest::keyPress(form.Command3(), Qt::Key_Space);
+        },
+        [&] { QTest::keyRelease(form.Command3(), Qt::Key_Space); });
 }
 
 using QtPlatformCanvas = PlatformFixture;
