@@ -15,9 +15,18 @@ constexpr std::int32_t RGB(int red, int green, int blue)
 {
     return red | (green << 8) | (blue << 16);
 }
-constexpr int redOf(std::int32_t colour) { return colour & 0xff; }
-constexpr int greenOf(std::int32_t colour) { return (colour >> 8) & 0xff; }
-constexpr int blueOf(std::int32_t colour) { return (colour >> 16) & 0xff; }
+constexpr int redOf(std::int32_t colour)
+{
+    return colour & 0xff;
+}
+constexpr int greenOf(std::int32_t colour)
+{
+    return (colour >> 8) & 0xff;
+}
+constexpr int blueOf(std::int32_t colour)
+{
+    return (colour >> 16) & 0xff;
+}
 
 // Result of reading a whole text file: its bytes, or the system's reason why it could not be read.
 struct FileText {

@@ -7,8 +7,7 @@ namespace {
 [[noreturn]] void throwOutOfRange(const char* array, const std::string& indices, int index, int lo, int hi)
 {
     throw RunFailure{"配列の添字が範囲外です: " + std::string(array) + "[" + indices + "] (添字 " +
-                     std::to_string(index) + " は " + std::to_string(lo) + ".." + std::to_string(hi) +
-                     " の外です)"};
+                     std::to_string(index) + " は " + std::to_string(lo) + ".." + std::to_string(hi) + " の外です)"};
 }
 } // namespace
 

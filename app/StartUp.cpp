@@ -73,10 +73,22 @@ void setCellSize(Program& program, int size)
 }
 } // namespace
 
-void m11Click(Program& program) { setCellSize(program, 20); }
-void m12Click(Program& program) { setCellSize(program, 30); }
-void m13Click(Program& program) { setCellSize(program, 40); }
-void m14Click(Program& program) { setCellSize(program, 50); }
+void m11Click(Program& program)
+{
+    setCellSize(program, 20);
+}
+void m12Click(Program& program)
+{
+    setCellSize(program, 30);
+}
+void m13Click(Program& program)
+{
+    setCellSize(program, 40);
+}
+void m14Click(Program& program)
+{
+    setCellSize(program, 50);
+}
 
 void m2Click(Program& program)
 {

@@ -155,9 +155,8 @@ public:
     {
         if (event->type() != StampedEvent::kind())
             return QObject::event(event);
-        const double ms = std::chrono::duration<double, std::milli>(
-                              Clock::now() - static_cast<StampedEvent*>(event)->posted)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - static_cast<StampedEvent*>(event)->posted).count();
         if (ms > m_figures.latencyMaxMs)
             m_figures.latencyMaxMs = ms;
         m_total += ms;

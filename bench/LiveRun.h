@@ -5,7 +5,7 @@
 
 // What the live run shows besides its counts.
 struct LiveFigures {
-    double latencyMaxMs = 0;  // an event posted from another thread, until its handler ran
+    double latencyMaxMs = 0; // an event posted from another thread, until its handler ran
     double latencyMeanMs = 0;
     long latencySamples = 0;
     double screenDelayMaxMs = 0; // first rectangle after a repaint, until the canvas repaints

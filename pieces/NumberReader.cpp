@@ -1,7 +1,6 @@
 // Splits a text file into its values and converts them to whole numbers.
 #include "NumberReader.h"
 
-
 namespace {
 
 bool isBlank(char c)

@@ -13,17 +13,16 @@ std::int32_t readValue(NumberReader& reader, const std::string& fileName, int or
     const std::optional<Field> field = reader.next();
     const std::string file = "ファイル \"" + fileName + "\"";
     if (!field) {
-        throw RunFailure{file + " の値が足りません: " +
-                         std::to_string(kOrientationCount * kValuesPerOrientation) + " 個の値が要りますが " +
-                         std::to_string(reader.fieldsRead()) + " 個しかありません"};
+        throw RunFailure{file + " の値が足りません: " + std::to_string(kOrientationCount * kValuesPerOrientation) +
+                         " 個の値が要りますが " + std::to_string(reader.fieldsRead()) + " 個しかありません"};
     }
     std::int32_t value = 0;
     const ParseResult result = parseWholeNumber(field->text, value);
     if (result == ParseResult::Ok)
         return value;
     const std::string where = file + " の " + std::to_string(field->line) + " 行目、向き " +
-                              std::to_string(orientation) + " の " + std::to_string(position) +
-                              " 番目の値 \"" + std::string(field->text) + "\"";
+                              std::to_string(orientation) + " の " + std::to_string(position) + " 番目の値 \"" +
+                              std::string(field->text) + "\"";
     if (result == ParseResult::TooLarge)
         throw RunFailure{where + " は 32 ビット整数の範囲を超えています"};
     throw RunFailure{where + " は整数ではありません"};

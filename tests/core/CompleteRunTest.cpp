@@ -77,8 +77,8 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
         if (!found.insert(tilingOf(s, faults)).second)
             ++repeats;
     };
-    session.platform.setScript({{Trigger::everyWait(), Action::call("keep", keep)},
-                                {Trigger::everyWait(), Action::next()}});
+    session.platform.setScript(
+        {{Trigger::everyWait(), Action::call("keep", keep)}, {Trigger::everyWait(), Action::next()}});
     session.load();
     session.run();
 

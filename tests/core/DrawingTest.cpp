@@ -11,8 +11,8 @@ struct FrameCase {
     const char* name;
     std::vector<Action> menu; // chosen before Run
     int size;
-    std::array<float, 2> inner;  // second corner of the first outline
-    std::array<float, 2> outer;  // of the third
+    std::array<float, 2> inner; // second corner of the first outline
+    std::array<float, 2> outer; // of the third
 };
 
 void PrintTo(const FrameCase& c, std::ostream* out)
@@ -92,9 +92,18 @@ TEST(SelectPieceColor, GivesEachPieceItsColour)
 {
     const std::int32_t expected[13] = {
         0,
-        RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),   RGB(255, 255, 0),
-        RGB(255, 0, 255), RGB(0, 255, 255), RGB(150, 150, 0), RGB(150, 0, 150),
-        RGB(0, 150, 150), RGB(150, 0, 0),   RGB(0, 150, 0),   RGB(0, 0, 150),
+        RGB(255, 0, 0),
+        RGB(0, 255, 0),
+        RGB(0, 0, 255),
+        RGB(255, 255, 0),
+        RGB(255, 0, 255),
+        RGB(0, 255, 255),
+        RGB(150, 150, 0),
+        RGB(150, 0, 150),
+        RGB(0, 150, 150),
+        RGB(150, 0, 0),
+        RGB(0, 150, 0),
+        RGB(0, 0, 150),
     };
     FakeSession session;
     FormState& s = session.program.state;

@@ -110,8 +110,10 @@ TEST(Events, HandlersDoNothingOnceTheProgramHasEnded)
     p.state.PieceLeft[1] = 0;
     const std::size_t callsAtEnd = session.platform.calls().size();
 
-    const std::vector<Action> clicks = {Action::run1(), Action::next(),   Action::abort(),   Action::size(20),
-                                        Action::size(30), Action::size(40), Action::size(50), Action::quit(),
+    const std::vector<Action> clicks = {Action::run1(),   Action::next(),
+                                        Action::abort(),  Action::size(20),
+                                        Action::size(30), Action::size(40),
+                                        Action::size(50), Action::quit(),
                                         Action::close(),  {"load", [](Program& q) { Form1Events::load(q); }}};
     for (const Action& click : clicks) {
         click.run(p);

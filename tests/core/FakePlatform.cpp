@@ -14,15 +14,24 @@ namespace {
 const char* controlName(Control control)
 {
     switch (control) {
-    case Control::Form1: return "Form1";
-    case Control::Label1: return "Label1";
-    case Control::Frame1: return "Frame1";
-    case Control::Label2: return "Label2";
-    case Control::Text1: return "Text1";
-    case Control::Command1: return "Command1";
-    case Control::Command2: return "Command2";
-    case Control::Command3: return "Command3";
-    case Control::Picture1: return "Picture1";
+    case Control::Form1:
+        return "Form1";
+    case Control::Label1:
+        return "Label1";
+    case Control::Frame1:
+        return "Frame1";
+    case Control::Label2:
+        return "Label2";
+    case Control::Text1:
+        return "Text1";
+    case Control::Command1:
+        return "Command1";
+    case Control::Command2:
+        return "Command2";
+    case Control::Command3:
+        return "Command3";
+    case Control::Picture1:
+        return "Picture1";
     }
     return "?";
 }
@@ -147,8 +156,12 @@ std::string describe(const Call& c)
     case CallKind::SetVisible:
         out << "setVisible(" << controlName(c.control) << ", " << (c.visible ? "true" : "false") << ")";
         break;
-    case CallKind::SetText: out << "setText(" << controlName(c.control) << ", \"" << c.text << "\")"; break;
-    case CallKind::SetFocus: out << "setFocus(" << controlName(c.control) << ")"; break;
+    case CallKind::SetText:
+        out << "setText(" << controlName(c.control) << ", \"" << c.text << "\")";
+        break;
+    case CallKind::SetFocus:
+        out << "setFocus(" << controlName(c.control) << ")";
+        break;
     case CallKind::SetCanvasScale:
         out << "setCanvasScale(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
         break;
@@ -157,13 +170,27 @@ std::string describe(const Call& c)
             << ", " << (c.rectKind == RectKind::Filled ? "filled" : "outline") << ", "
             << (c.corner == SecondCorner::Relative ? "relative" : "absolute") << ")";
         break;
-    case CallKind::Pump: out << "pumpEvents()"; break;
-    case CallKind::Wait: out << "waitForEvents()"; break;
-    case CallKind::Beep: out << "beep()"; break;
-    case CallKind::ReadFile: out << "readTextFile(\"" << c.text << "\")"; break;
-    case CallKind::EndProgram: out << "endProgram(" << c.status << ")"; break;
-    case CallKind::ReportFailure: out << "reportFailure(\"" << c.text << "\")"; break;
-    case CallKind::Event: out << "event " << c.text; break;
+    case CallKind::Pump:
+        out << "pumpEvents()";
+        break;
+    case CallKind::Wait:
+        out << "waitForEvents()";
+        break;
+    case CallKind::Beep:
+        out << "beep()";
+        break;
+    case CallKind::ReadFile:
+        out << "readTextFile(\"" << c.text << "\")";
+        break;
+    case CallKind::EndProgram:
+        out << "endProgram(" << c.status << ")";
+        break;
+    case CallKind::ReportFailure:
+        out << "reportFailure(\"" << c.text << "\")";
+        break;
+    case CallKind::Event:
+        out << "event " << c.text;
+        break;
     }
     return out.str();
 }
@@ -201,10 +228,14 @@ Action Action::close()
 Action Action::size(int cellSize)
 {
     switch (cellSize) {
-    case 20: return {"m11", [](Program& p) { Form1Events::m11Click(p); }};
-    case 30: return {"m12", [](Program& p) { Form1Events::m12Click(p); }};
-    case 40: return {"m13", [](Program& p) { Form1Events::m13Click(p); }};
-    case 50: return {"m14", [](Program& p) { Form1Events::m14Click(p); }};
+    case 20:
+        return {"m11", [](Program& p) { Form1Events::m11Click(p); }};
+    case 30:
+        return {"m12", [](Program& p) { Form1Events::m12Click(p); }};
+    case 40:
+        return {"m13", [](Program& p) { Form1Events::m13Click(p); }};
+    case 50:
+        return {"m14", [](Program& p) { Form1Events::m14Click(p); }};
     }
     ADD_FAILURE() << "no menu item sets the cell size " << cellSize;
     return {"none", [](Program&) {}};
@@ -404,7 +435,8 @@ void FakePlatform::runPumpScript()
     m_nextScriptedPump = 0;
     for (const ScriptEntry& entry : m_script) {
         const Trigger& t = entry.trigger;
-        if (t.when == Trigger::When::Pump && t.number > pump && (m_nextScriptedPump == 0 || t.number < m_nextScriptedPump))
+        if (t.when == Trigger::When::Pump && t.number > pump &&
+            (m_nextScriptedPump == 0 || t.number < m_nextScriptedPump))
             m_nextScriptedPump = t.number;
     }
 }
@@ -416,12 +448,21 @@ void FakePlatform::runWaitScript()
         const Trigger& t = m_script[i].trigger;
         bool due = false;
         switch (t.when) {
-        case Trigger::When::Wait: due = t.number == m_counts.waits; break;
-        case Trigger::When::PausePass: due = t.number == pause && t.pass == m_passInPause; break;
-        case Trigger::When::EveryWait: due = true; break;
-        case Trigger::When::EveryWaitUpToPause: due = pause <= t.number; break;
+        case Trigger::When::Wait:
+            due = t.number == m_counts.waits;
+            break;
+        case Trigger::When::PausePass:
+            due = t.number == pause && t.pass == m_passInPause;
+            break;
+        case Trigger::When::EveryWait:
+            due = true;
+            break;
+        case Trigger::When::EveryWaitUpToPause:
+            due = pause <= t.number;
+            break;
         case Trigger::When::Pump:
-        case Trigger::When::EveryPump: break;
+        case Trigger::When::EveryPump:
+            break;
         }
         if (due) {
             const Action action = m_script[i].action;

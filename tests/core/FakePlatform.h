@@ -34,7 +34,7 @@ struct Call {
     CallKind kind = CallKind::Pump;
     Control control = Control::Form1;
     bool visible = false;
-    std::string text; // set text, file name, failure message, event name
+    std::string text;                     // set text, file name, failure message, event name
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0; // rectangle corners; canvas width, height, top, left
     std::int32_t colour = 0;
     RectKind rectKind = RectKind::Outline;
@@ -47,9 +47,9 @@ struct Call {
     static Call textOf(Control control, const std::string& text);
     static Call focus(Control control);
     static Call canvasScale(float width, float height, float top, float left);
-    static Call outline(float x1, float y1, float x2, float y2); // black, absolute corners
+    static Call outline(float x1, float y1, float x2, float y2);              // black, absolute corners
     static Call cell(float left, float top, float size, std::int32_t colour); // filled, relative
-    static Call simple(CallKind kind); // pump, wait, beep
+    static Call simple(CallKind kind);                                        // pump, wait, beep
     static Call readFile(const std::string& name);
     static Call end(int status);
     static Call failure(const std::string& message);
@@ -83,11 +83,11 @@ struct Action {
     std::function<void(Program&)> run;
     bool recorded = true;
 
-    static Action next();  // Command2
-    static Action abort(); // Command3
-    static Action run1();  // Command1, Run
-    static Action quit();  // m2
-    static Action close(); // the window's frame
+    static Action next();             // Command2
+    static Action abort();            // Command3
+    static Action run1();             // Command1, Run
+    static Action quit();             // m2
+    static Action close();            // the window's frame
     static Action size(int cellSize); // m11..m14 for 20, 30, 40, 50
     static Action call(std::string name, std::function<void(Program&)> look);
 };

@@ -98,15 +98,17 @@ TEST_F(FirstPatterns, BeepsShowsThePanelAndWaitsWithFocusOnNextUntilNextIsPresse
     for (int k = 1; k <= 2; ++k) {
         SCOPED_TRACE(testing::Message() << "pause " << k);
         const std::size_t beep = findNth(calls(), kBeep, k);
-        const std::vector<Call> expected = {kBeep,  Call::textOf(Control::Text1, numberText(k)),
-                                            kShow,  kFocusNext,
-                                            kWait,  Call::event("Command2"),
+        const std::vector<Call> expected = {kBeep, Call::textOf(Control::Text1, numberText(k)),
+                                            kShow, kFocusNext,
+                                            kWait, Call::event("Command2"),
                                             kHide};
         EXPECT_EQ(slice(calls(), beep, expected.size()), expected);
     }
     const std::size_t third = findNth(calls(), kBeep, 3);
-    const std::vector<Call> expected = {kBeep, Call::textOf(Control::Text1, "    3"), kShow, kFocusNext, kWait,
-                                        Call::event("Command3"), Call::end(0)};
+    const std::vector<Call> expected = {kBeep,       Call::textOf(Control::Text1, "    3"),
+                                        kShow,       kFocusNext,
+                                        kWait,       Call::event("Command3"),
+                                        Call::end(0)};
     EXPECT_EQ(slice(calls(), third, calls().size() - third), expected);
     EXPECT_EQ(session->platform.counts().beeps, 3);
     EXPECT_TRUE(session->platform.oddities().empty()) << session->platform.oddities().front();
@@ -175,8 +177,9 @@ TEST(PatternPause, FocusGoesBackToNextOnEveryPassAndNextFlagIsClearedForTheNextP
     const std::vector<Call>& calls = session.platform.calls();
 
     const std::size_t first = findNth(calls, kShow, 1);
-    const std::vector<Call> firstPause = {kShow, kFocusNext, kWait, kFocusNext, kWait, kFocusNext, kWait,
-                                          Call::event("Command2"), kHide};
+    const std::vector<Call> firstPause = {kShow, kFocusNext, kWait, kFocusNext,
+                                          kWait, kFocusNext, kWait, Call::event("Command2"),
+                                          kHide};
     EXPECT_EQ(slice(calls, first, firstPause.size()), firstPause);
 
     // A flag left at 1 would end the second pause after its first pass.

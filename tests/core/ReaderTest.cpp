@@ -117,7 +117,7 @@ std::string firstValues(std::size_t count)
 struct FailureCase {
     const char* name;
     bool missing;
-    std::string text; // the file, or the system's reason when it is missing
+    std::string text;                      // the file, or the system's reason when it is missing
     std::vector<std::string> messageNames; // each must appear in the message
 };
 
@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ASignAlone", false, shippedWith(5, "-"), {"\"-\""}},
         FailureCase{"AboveThe32BitRange", false, shippedWith(3, "2147483648"), {"\"2147483648\"", "32"}},
         FailureCase{"BelowThe32BitRange", false, shippedWith(3, "-2147483649"), {"\"-2147483649\"", "32"}},
-        FailureCase{"FarAboveThe32BitRange", false, shippedWith(3, "99999999999999999999999"),
+        FailureCase{"FarAboveThe32BitRange",
+                    false,
+                    shippedWith(3, "99999999999999999999999"),
                     {"\"99999999999999999999999\""}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

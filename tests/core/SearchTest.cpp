@@ -201,8 +201,8 @@ namespace {
 struct BadTableCase {
     const char* name;
     std::vector<Orientation> orientations;
-    int pumps;      // pumps up to and including the one before the failing orientation
-    int placements; // pieces drawn before it
+    int pumps;         // pumps up to and including the one before the failing orientation
+    int placements;    // pieces drawn before it
     std::string index; // the array and index the message must name
 };
 
@@ -244,5 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTableCase{"CellLeftOfTheGrid", {{1, {{{0, 0}, {-2, 0}, {0, 1}, {0, 2}, {0, 3}}}}}, 1, 0, "Board[-1]"},
         BadTableCase{"CellRightOfTheGrid", {{1, {{{0, 0}, {11, 0}, {0, 1}, {0, 2}, {0, 3}}}}}, 1, 0, "Board[12]"},
         BadTableCase{"CellBelowTheGridAtTheSecondTarget",
-                     {{1, kVerticalI}, {2, {{{0, 0}, {0, 2}, {0, 3}, {1, 0}, {2, 0}}}}}, 3, 1, "Board[1][8]"}),
+                     {{1, kVerticalI}, {2, {{{0, 0}, {0, 2}, {0, 3}, {1, 0}, {2, 0}}}}},
+                     3,
+                     1,
+                     "Board[1][8]"}),
     [](const ::testing::TestParamInfo<BadTableCase>& info) { return std::string(info.param.name); });

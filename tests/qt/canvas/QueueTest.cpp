@@ -244,8 +244,8 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
             const int y = static_cast<int>(random() % 6) + 1;
             const float left = static_cast<float>(100 + (x - 1) * size);
             const float top = static_cast<float>(70 + (y - 1) * size);
-            canvas->drawRect(CanvasRect{left, top, left + static_cast<float>(size),
-                                        top + static_cast<float>(size), colours[random() % 4], RectKind::Filled});
+            canvas->drawRect(CanvasRect{left, top, left + static_cast<float>(size), top + static_cast<float>(size),
+                                        colours[random() % 4], RectKind::Filled});
         }
         const QImage picture = canvas->picture();
         EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())), "");
