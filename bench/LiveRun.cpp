@@ -1,7 +1,6 @@
-// The live run: a thin counting layer between the program and the real Qt platform, and probes.
+// The live run: the real window and platform, with probes that watch it through Qt's events.
 #include "LiveRun.h"
 
-#include "BoardDrawing.h"
 #include "Canvas.h"
 #include "Form1.h"
 #include "Program.h"
@@ -18,15 +17,16 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start)
+double msBetween(Clock::time_point from, Clock::time_point to)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // Presses a button the way a user at the keyboard does: Space down and up, through the queue.
@@ -36,103 +36,26 @@ void pressButton(QPushButton* button)
     QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
 }
 
-// Forwards every call to the Qt platform, counting the search's pumps and the painted cells, and
-// answering each pause the moment its panel shows.
-class CountingLayer final : public Platform {
+// Calls a function whenever one kind of event reaches one object, and lets the event go on.
+class EventWatch final : public QObject {
 public:
-    CountingLayer(QtPlatform& inner, Form1& form, std::int64_t maxPatterns)
-        : m_inner(inner), m_form(form), m_maxPatterns(maxPatterns)
+    EventWatch(QObject* target, QEvent::Type type, std::function<void()> onEvent)
+        : m_type(type), m_onEvent(std::move(onEvent))
     {
+        target->installEventFilter(this);
     }
-
-    RunCounts counts;
-    Clock::time_point firstUnpainted{};
-    bool unpainted = false;
-    // When set, the pause is left alone: something else presses Next.
-    bool holdPauses = false;
-
-    void setVisible(Control control, bool visible) override
-    {
-        m_inner.setVisible(control, visible);
-        if (control != Control::Frame1 || !visible)
-            return;
-        ++counts.patterns;
-        if (holdPauses)
-            return;
-        const bool last = m_maxPatterns > 0 && counts.patterns >= m_maxPatterns;
-        pressButton(last ? m_form.Command3() : m_form.Command2());
-    }
-    void setText(Control control, const std::string& text) override { m_inner.setText(control, text); }
-    void setFocus(Control control) override { m_inner.setFocus(control); }
-    void setCanvasScale(float width, float height, float top, float left) override
-    {
-        m_inner.setCanvasScale(width, height, top, left);
-    }
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
-                  SecondCorner corner) override
-    {
-        m_inner.drawRect(x1, y1, x2, y2, colour, kind, corner);
-        if (!unpainted) {
-            unpainted = true;
-            firstUnpainted = Clock::now();
-        }
-        if (kind == RectKind::Filled)
-            ++(colour == kWhite ? m_whiteCells : m_colouredCells);
-    }
-    void pumpEvents() override
-    {
-        ++counts.pumps;
-        m_inner.pumpEvents();
-    }
-    void waitForEvents() override { m_inner.waitForEvents(); }
-    void beep() override {}
-    FileText readTextFile(const std::string& name) override { return m_inner.readTextFile(name); }
-    void endProgram(int status) override
-    {
-        counts.exitStatus = status;
-        m_inner.endProgram(status);
-    }
-    void reportFailure(const std::string& message) override
-    {
-        counts.failure = message;
-        m_inner.reportFailure(message);
-    }
-
-    void finish()
-    {
-        counts.placements = m_colouredCells / 5;
-        counts.removals = m_whiteCells / 5;
-    }
-
-private:
-    QtPlatform& m_inner;
-    Form1& m_form;
-    std::int64_t m_maxPatterns;
-    std::int64_t m_whiteCells = 0;
-    std::int64_t m_colouredCells = 0;
-};
-
-// Measures how late the canvas repaints after something new was drawn.
-class RepaintProbe final : public QObject {
-public:
-    RepaintProbe(CountingLayer& layer, LiveFigures& figures) : m_layer(layer), m_figures(figures) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_layer.unpainted) {
-            const double delay = msSince(m_layer.firstUnpainted);
-            if (delay > m_figures.screenDelayMaxMs)
-                m_figures.screenDelayMaxMs = delay;
-            ++m_figures.repaints;
-            m_layer.unpainted = false;
-        }
+        if (event->type() == m_type)
+            m_onEvent();
         return false;
     }
 
 private:
-    CountingLayer& m_layer;
-    LiveFigures& m_figures;
+    QEvent::Type m_type;
+    std::function<void()> m_onEvent;
 };
 
 // An event stamped with the moment another thread posted it.
@@ -149,36 +72,35 @@ public:
 
 class LatencyProbe final : public QObject {
 public:
-    explicit LatencyProbe(LiveFigures& figures) : m_figures(figures) {}
+    explicit LatencyProbe(std::vector<double>& samples) : m_samples(samples) {}
 
     bool event(QEvent* event) override
     {
         if (event->type() != StampedEvent::kind())
             return QObject::event(event);
-        const double ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - static_cast<StampedEvent*>(event)->posted).count();
-        if (ms > m_figures.latencyMaxMs)
-            m_figures.latencyMaxMs = ms;
-        m_total += ms;
-        ++m_figures.latencySamples;
-        m_figures.latencyMeanMs = m_total / static_cast<double>(m_figures.latencySamples);
+        m_samples.push_back(msBetween(static_cast<StampedEvent*>(event)->posted, Clock::now()));
         return true;
     }
 
 private:
-    LiveFigures& m_figures;
-    double m_total = 0;
+    std::vector<double>& m_samples;
 };
 
-struct LiveWindow {
-    explicit LiveWindow(std::int64_t maxPatterns) : platform(form), layer(platform, form, maxPatterns), program(layer)
-    {
-        form.attach(program);
-    }
+// The program as main puts it together.
+struct LiveProgram {
+    LiveProgram() { form.attach(program); }
     Form1 form;
-    QtPlatform platform;
-    CountingLayer layer;
-    Program program;
+    QtPlatform platform{form};
+    Program program{platform};
+
+    void loadAndRun()
+    {
+        Form1Events::load(program);
+        if (program.ended())
+            return;
+        form.show();
+        form.Command1()->click();
+    }
 };
 
 double cpuSeconds()
@@ -193,12 +115,29 @@ double cpuSeconds()
 RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    LiveWindow live(maxPatterns);
-    RepaintProbe repaints(live.layer, figures);
-    live.form.Picture1()->installEventFilter(&repaints);
-    LatencyProbe latency(figures);
+    LiveProgram live;
+    RunCounts counts;
+
+    std::int64_t pauses = 0;
+    EventWatch answerPauses(live.form.Frame1(), QEvent::Show, [&] {
+        ++pauses;
+        const bool last = maxPatterns > 0 && pauses >= maxPatterns;
+        pressButton(last ? live.form.Command3() : live.form.Command2());
+    });
+    // Gaps between repaints, leaving out those with a pause in them: nothing new is drawn then.
+    Clock::time_point lastRepaint{};
+    std::int64_t pausesAtLastRepaint = -1;
+    EventWatch repaints(live.form.Picture1(), QEvent::Paint, [&] {
+        const Clock::time_point now = Clock::now();
+        if (pausesAtLastRepaint == pauses)
+            figures.repaintGapMaxMs = std::max(figures.repaintGapMaxMs, msBetween(lastRepaint, now));
+        lastRepaint = now;
+        pausesAtLastRepaint = pauses;
+        ++figures.repaints;
+    });
 
     // Another thread posts stamped events every few milliseconds while the search runs.
+    LatencyProbe latency(figures.latencyMs);
     std::atomic<bool> stop{false};
     std::thread poster([&] {
         while (!stop.load()) {
@@ -208,47 +147,37 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     });
 
     const auto start = Clock::now();
-    Form1Events::load(live.program);
-    if (!live.program.ended()) {
-        live.form.show();
-        live.form.Command1()->click();
-    }
-    live.layer.counts.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    live.loadAndRun();
+    counts.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     stop.store(true);
     poster.join();
     QCoreApplication::removePostedEvents(&latency);
-    live.layer.finish();
-    return live.layer.counts;
+
+    counts.patterns = live.program.state.PatternCount;
+    counts.pumps = live.platform.pumpCount();
+    counts.placements = live.platform.colourFillCount() / 5;
+    counts.removals = live.platform.whiteFillCount() / 5;
+    counts.exitStatus = live.program.exitStatus();
+    if (counts.exitStatus != 0)
+        counts.failure = "the program ended with status " + std::to_string(counts.exitStatus);
+    return counts;
 }
 
 double measurePausedCpu(double seconds)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    LiveWindow live(1);
-    live.layer.holdPauses = true;
-    double cpuAtPause = 0;
-    Clock::time_point wallAtPause{};
+    LiveProgram live;
     double share = 0;
-    // Once the first pattern shows, let it stand, then measure and abort.
-    QTimer watch;
-    watch.setInterval(1);
-    watch.callOnTimeout([&] {
-        if (!live.form.Frame1()->isVisible() || cpuAtPause != 0)
-            return;
-        watch.stop();
-        cpuAtPause = cpuSeconds();
-        wallAtPause = Clock::now();
-        QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
+    // The first pattern is left standing for a while, then Abort ends the program.
+    EventWatch holdFirstPause(live.form.Frame1(), QEvent::Show, [&] {
+        const double cpuAtPause = cpuSeconds();
+        const Clock::time_point wallAtPause = Clock::now();
+        QTimer::singleShot(static_cast<int>(seconds * 1000), [&live, &share, cpuAtPause, wallAtPause] {
             const double wall = std::chrono::duration<double>(Clock::now() - wallAtPause).count();
             share = 100.0 * (cpuSeconds() - cpuAtPause) / wall;
             pressButton(live.form.Command3());
         });
     });
-    watch.start();
-    Form1Events::load(live.program);
-    if (!live.program.ended()) {
-        live.form.show();
-        live.form.Command1()->click();
-    }
+    live.loadAndRun();
     return share;
 }

@@ -3,17 +3,21 @@
 
 #include "BareRun.h"
 
+#include <vector>
+
 // What the live run shows besides its counts.
 struct LiveFigures {
-    double latencyMaxMs = 0; // an event posted from another thread, until its handler ran
-    double latencyMeanMs = 0;
-    long latencySamples = 0;
-    double screenDelayMaxMs = 0; // first rectangle after a repaint, until the canvas repaints
+    // An event posted from another thread, until its handler ran: every sample, in milliseconds.
+    std::vector<double> latencyMs;
+    // Longest time between two repaints of the canvas while the search was drawing: anything
+    // drawn reaches the screen within it.
+    double repaintGapMaxMs = 0;
     long repaints = 0;
 };
 
-// Runs from start-up to the end of the program with Next pressed at every pause through Qt's own
-// event path (a key press posted to the Next button). A QApplication must exist.
+// Runs from start-up to the end of the program, exactly as the program is put together, with
+// Next pressed at every pause through Qt's own event path (a key press posted to the Next button).
+// A QApplication must exist.
 RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures);
 
 // Holds the first pattern's pause for the given seconds and returns the share of one core the

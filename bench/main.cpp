@@ -7,10 +7,12 @@
 #include <QApplication>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,9 +75,18 @@ int main(int argc, char** argv)
     const RunCounts liveCounts = runLive(maxPatterns, figures);
     if (!report("live", liveCounts))
         return 1;
-    std::printf("latency max %.3f ms mean %.3f ms samples %ld\n", figures.latencyMaxMs, figures.latencyMeanMs,
-                figures.latencySamples);
-    std::printf("screen delay max %.3f ms repaints %ld\n", figures.screenDelayMaxMs, figures.repaints);
+    std::vector<double> latency = figures.latencyMs;
+    std::sort(latency.begin(), latency.end());
+    const auto quantile = [&](double q) {
+        return latency.empty() ? 0.0 : latency[static_cast<std::size_t>(q * static_cast<double>(latency.size() - 1))];
+    };
+    double total = 0;
+    for (double ms : latency)
+        total += ms;
+    std::printf("latency mean %.3f ms median %.3f ms p99 %.3f ms max %.3f ms samples %zu\n",
+                latency.empty() ? 0.0 : total / static_cast<double>(latency.size()), quantile(0.5), quantile(0.99),
+                quantile(1.0), latency.size());
+    std::printf("screen repaint gap max %.3f ms repaints %ld\n", figures.repaintGapMaxMs, figures.repaints);
     const double seconds = 3.0;
     std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
     if (bare && bareCounts.seconds > 0)

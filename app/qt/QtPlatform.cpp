@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 // which is still several times the search's own work for one orientation.
 constexpr std::int64_t kPumpsPerClockRead = 64;
 static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of two, tested with a mask");
-constexpr auto kDispatchInterval = 1ms;
+// Half the millisecond an event may wait, so that one arriving just after a dispatch is still in time.
+constexpr auto kDispatchInterval = 500us;
 constexpr auto kFlushInterval = 8ms;
 
 const char* controlName(Control control)
@@ -135,6 +136,8 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
     rect.colour = colour;
     rect.kind = kind;
     m_form.Picture1()->drawRect(rect);
+    if (kind == RectKind::Filled)
+        ++(colour == RGB(255, 255, 255) ? m_whiteFills : m_colourFills);
 }
 
 void QtPlatform::pumpEvents()

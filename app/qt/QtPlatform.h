@@ -23,8 +23,8 @@ public:
 
     // The search calls this before every orientation it tries, well over a billion times in a
     // full run, while one pass of Qt's event loop costs a microsecond or two. So the clock is read
-    // only now and then, and Qt runs at most once a millisecond: an event is still handled within
-    // about a millisecond of search time, and drawing reaches the screen within about ten.
+    // only now and then, and Qt runs at most every half millisecond: an event is still handled within
+    // a millisecond of search time, and drawing reaches the screen within about ten.
     void pumpEvents() override;
     // Blocks until the user does something, so a pause costs no processor time.
     void waitForEvents() override;
@@ -42,6 +42,9 @@ public:
     std::int64_t dispatchCount() const { return m_dispatches; }
     std::int64_t waitCount() const { return m_waits; }
     std::int64_t flushCount() const { return m_flushes; }
+    // Filled rectangles drawn in white (cells taken off) and in any other colour (cells covered).
+    std::int64_t whiteFillCount() const { return m_whiteFills; }
+    std::int64_t colourFillCount() const { return m_colourFills; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -58,6 +61,8 @@ private:
     std::int64_t m_dispatches = 0;
     std::int64_t m_waits = 0;
     std::int64_t m_flushes = 0;
+    std::int64_t m_whiteFills = 0;
+    std::int64_t m_colourFills = 0;
     Clock::time_point m_lastDispatch{};
     Clock::time_point m_lastFlush{};
 };
