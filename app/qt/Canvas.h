@@ -135,7 +135,7 @@ private:
 
     // Past this many queued rectangles the dropped ones are squeezed out; only if the queue is
     // still half full after that is it rastered, so it stays small even if nobody flushes.
-    static constexpr int kQueueLimit = 4096;
+    static constexpr int kQueueLimit = 512;
     static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
 

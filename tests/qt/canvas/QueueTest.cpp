@@ -229,9 +229,9 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
     // The search's own pattern: a few dozen cells painted again and again, with cells of another
     // size now and then, far more rectangles than the queue holds before anyone flushes. Dropped
     // rectangles are squeezed out of the queue on the way; the picture must not notice. Each run
-    // stops at another count around the queue's capacity (4096), since a rectangle lost there is
-    // hidden as soon as its cell is painted again.
-    for (const int count : {4095, 4096, 4097, 4100, 6000, 8192, 8200, 12289, 30000}) {
+    // stops at another count around multiples of the queue's capacity (512), since a rectangle lost
+    // there is hidden as soon as its cell is painted again.
+    for (const int count : {511, 512, 513, 520, 1024, 1025, 1500, 4096, 4097, 8200, 30000}) {
         SCOPED_TRACE(count);
         auto canvas = makeProgramCanvas();
         canvas->setScale(kProgramScale.width, kProgramScale.height, kProgramScale.top, kProgramScale.left);
