@@ -261,8 +261,9 @@ inline int Canvas::slotOf(const Key& key)
     return static_cast<int>((first ^ second) >> (64 - kSlotBits));
 }
 
-void Canvas::drawRect(const CanvasRect& rect)
+void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind)
 {
+    const CanvasRect rect{x1, y1, x2, y2, colour, kind};
     if (m_recording) [[unlikely]]
         m_recorded.push_back(rect);
 

@@ -93,7 +93,10 @@ public:
 
     void setScale(float width, float height, float top, float left);
     // Cheap: the rectangle is queued, and an earlier queued one that it covers wholly is dropped.
-    void drawRect(const CanvasRect& rect);
+    void drawRect(const CanvasRect& rect) { drawRect(rect.x1, rect.y1, rect.x2, rect.y2, rect.colour, rect.kind); }
+    // The same from the rectangle's values: a caller that has them in registers should not have
+    // to store a CanvasRect only for it to be read back at once.
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind);
     // Rasters the queue into the backing image and asks Qt to repaint the part that changed.
     void flush();
     bool hasPending() const;

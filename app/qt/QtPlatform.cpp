@@ -128,14 +128,11 @@ void QtPlatform::setCanvasScale(float width, float height, float top, float left
 void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
                           SecondCorner corner)
 {
-    CanvasRect rect;
-    rect.x1 = x1;
-    rect.y1 = y1;
-    rect.x2 = corner == SecondCorner::Relative ? x1 + x2 : x2;
-    rect.y2 = corner == SecondCorner::Relative ? y1 + y2 : y2;
-    rect.colour = colour;
-    rect.kind = kind;
-    m_form.Picture1()->drawRect(rect);
+    if (corner == SecondCorner::Relative) {
+        x2 += x1;
+        y2 += y1;
+    }
+    m_form.Picture1()->drawRect(x1, y1, x2, y2, colour, kind);
     if (kind == RectKind::Filled)
         ++(colour == RGB(255, 255, 255) ? m_whiteFills : m_colourFills);
 }
