@@ -7,6 +7,32 @@
 // Controls of the main window that the logic acts on by name.
 enum class Control { Form1, Label1, Frame1, Label2, Text1, Command1, Command2, Command3, Picture1 };
 
+// The control's name as the window's designer gave it, for messages.
+constexpr const char* controlName(Control control)
+{
+    switch (control) {
+    case Control::Form1:
+        return "Form1";
+    case Control::Label1:
+        return "Label1";
+    case Control::Frame1:
+        return "Frame1";
+    case Control::Label2:
+        return "Label2";
+    case Control::Text1:
+        return "Text1";
+    case Control::Command1:
+        return "Command1";
+    case Control::Command2:
+        return "Command2";
+    case Control::Command3:
+        return "Command3";
+    case Control::Picture1:
+        return "Picture1";
+    }
+    return "?";
+}
+
 enum class RectKind { Outline, Filled };
 enum class SecondCorner { Absolute, Relative }; // Relative: (x2, y2) is a width and height
 

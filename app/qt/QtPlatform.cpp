@@ -32,31 +32,6 @@ static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of 
 constexpr auto kDispatchInterval = 500us;
 constexpr auto kFlushInterval = 8ms;
 
-const char* controlName(Control control)
-{
-    switch (control) {
-    case Control::Form1:
-        return "Form1";
-    case Control::Label1:
-        return "Label1";
-    case Control::Frame1:
-        return "Frame1";
-    case Control::Label2:
-        return "Label2";
-    case Control::Text1:
-        return "Text1";
-    case Control::Command1:
-        return "Command1";
-    case Control::Command2:
-        return "Command2";
-    case Control::Command3:
-        return "Command3";
-    case Control::Picture1:
-        return "Picture1";
-    }
-    return "?";
-}
-
 } // namespace
 
 QtPlatform::QtPlatform(Form1& form) : m_form(form) {}
