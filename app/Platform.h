@@ -61,6 +61,10 @@ struct FileText {
     std::string error;
 };
 
+// Reads a whole file, named relative to the current folder, byte for byte; on failure, the
+// system's reason. What every platform on a real file system does for readTextFile.
+FileText readFileFromDisk(const std::string& name);
+
 class Platform {
 public:
     virtual ~Platform() = default;

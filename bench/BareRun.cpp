@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -45,15 +43,7 @@ public:
             Form1Events::command2Click(*program);
     }
     void beep() override {}
-    FileText readTextFile(const std::string& name) override
-    {
-        std::ifstream in(name, std::ios::binary);
-        if (!in)
-            return {false, {}, "cannot open"};
-        std::ostringstream text;
-        text << in.rdbuf();
-        return {true, text.str(), {}};
-    }
+    FileText readTextFile(const std::string& name) override { return readFileFromDisk(name); }
     void endProgram(int status) override { counts.exitStatus = status; }
     void reportFailure(const std::string& message) override { counts.failure = message; }
 
