@@ -1,4 +1,4 @@
-// Picture1: rectangles are queued cheaply, rastered into a backing image in batches, and painted from it.
+// Picture1: rectangles are noted cheaply, rastered into a backing image in batches, and painted from it.
 #include "Canvas.h"
 
 #include <QPaintEvent>
@@ -186,9 +186,9 @@ void CanvasRaster::paint(QImage& image, const CanvasRect& rect) const
     raster(image, geometry(rect), pixelColour(rect.colour));
 }
 
-Canvas::Canvas(QWidget* parent)
-    : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_queue(kQueueLimit), m_slots(kSlotCount)
+Canvas::Canvas(QWidget* parent) : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_slots(kSlotCount)
 {
+    m_pending.reserve(kSlotCount);
     // Every pixel of a paint event comes from the image, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     matchImageToSize();
@@ -206,7 +206,7 @@ void Canvas::matchImageToSize()
         return;
     m_image = QImage(pixels, QImage::Format_RGB32);
     m_image.fill(Qt::white);
-    m_queued = 0; // mapped for the old size, and the picture they belong to is gone
+    forgetPending(); // mapped for the old size, and the picture they belong to is gone
     rebuildRaster();
 }
 
@@ -230,13 +230,6 @@ void Canvas::setScale(float width, float height, float top, float left)
     // A widget that was never shown gets no resize event, so its size is looked at here too.
     matchImageToSize();
     rebuildRaster();
-}
-
-inline Canvas::Queued& Canvas::queued(int index)
-{
-    if (index < 0 || index >= static_cast<int>(m_queue.size()))
-        indexFailure("the canvas queue", index, 0, static_cast<long long>(m_queue.size()) - 1);
-    return m_queue[static_cast<std::size_t>(index)];
 }
 
 inline Canvas::Slot& Canvas::slot(int index)
@@ -270,35 +263,26 @@ void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colou
     // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
     // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
     const Key key = keyOf(rect);
-    Slot& known = slot(slotOf(key));
-    if (known.generation != m_generation || !(known.key == key)) {
+    const int index = slotOf(key);
+    Slot& known = slot(index);
+    if (known.generation != m_generation || !(known.key == key)) [[unlikely]] {
+        // The slot's drawing still to raster, of another rectangle or under the old mapping,
+        // goes first: it keeps the pixels it was mapped to when it was drawn.
+        if (known.pending)
+            flush();
         known.key = key;
         known.generation = m_generation;
         known.geometry = m_raster.geometry(rect);
-        known.queueIndex = -1;
     }
-    const CanvasRaster::Geometry& g = known.geometry;
-    if (g.empty())
+    if (known.geometry.empty())
         return;
-
-    // The final colour of a pixel is that of the last queued rectangle covering it. An earlier
-    // rectangle whose every pixel a later one paints again is therefore never the last for any
-    // pixel, whatever is queued between the two, and leaving it out changes no pixel. The slot
-    // remembers where the last rectangle with this key went in the queue; that is only a hint,
-    // since the queue may have been flushed and refilled since, so the queued rectangle's own
-    // pixels are checked before it is dropped, and a stale hint or a collision merely skips a drop.
-    if (known.queueIndex >= 0 && known.queueIndex < m_queued) {
-        Queued& older = queued(known.queueIndex);
-        if (older.live && g.covers(older.geometry))
-            older.live = false;
-    }
-    Queued& entry = queued(m_queued);
-    entry.geometry = g;
-    entry.colour = CanvasRaster::pixelColour(rect.colour);
-    entry.live = true;
-    entry.slotIndex = static_cast<int>(&known - m_slots.data());
-    known.queueIndex = m_queued;
-    if (m_queued == 0) {
+    known.colour = CanvasRaster::pixelColour(rect.colour);
+    known.sequence = ++m_sequence;
+    if (known.pending)
+        return;
+    known.pending = true;
+    const CanvasRaster::Geometry& g = known.geometry;
+    if (m_pending.empty()) {
         m_dirtyX1 = g.x1;
         m_dirtyY1 = g.y1;
         m_dirtyX2 = g.x2;
@@ -309,42 +293,32 @@ void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colou
         m_dirtyX2 = std::max(m_dirtyX2, g.x2);
         m_dirtyY2 = std::max(m_dirtyY2, g.y2);
     }
-    ++m_queued;
-    if (m_queued >= kQueueLimit) [[unlikely]] {
-        // The search draws the same cells over and over between two screen updates: nearly all
-        // of the queue is dropped rectangles, and squeezing them out is far cheaper than painting.
-        compact();
-        if (m_queued >= kQueueLimit / 2)
-            flush();
-    }
+    // Each slot is listed once at most, and room for all of them was reserved.
+    if (m_pending.size() >= m_pending.capacity())
+        indexFailure("the canvas's pending slots", static_cast<long long>(m_pending.size()), 0,
+                     static_cast<long long>(m_pending.capacity()) - 1);
+    m_pending.push_back(index);
 }
 
-void Canvas::compact()
+void Canvas::forgetPending()
 {
-    int kept = 0;
-    for (int i = 0; i < m_queued; ++i) {
-        const Queued entry = queued(i);
-        if (!entry.live)
-            continue;
-        Slot& owner = slot(entry.slotIndex);
-        if (owner.queueIndex == i)
-            owner.queueIndex = kept;
-        queued(kept) = entry;
-        ++kept;
-    }
-    m_queued = kept;
+    for (const int index : m_pending)
+        slot(index).pending = false;
+    m_pending.clear();
+    m_sequence = 0;
 }
 
 void Canvas::flush()
 {
-    if (m_queued == 0)
+    if (m_pending.empty())
         return;
-    for (int i = 0; i < m_queued; ++i) {
-        const Queued& entry = queued(i);
-        if (entry.live)
-            CanvasRaster::raster(m_image, entry.geometry, entry.colour);
+    // In the order of each rectangle's last drawing, so the last one over a pixel paints last.
+    std::sort(m_pending.begin(), m_pending.end(), [this](int a, int b) { return slot(a).sequence < slot(b).sequence; });
+    for (const int index : m_pending) {
+        const Slot& entry = slot(index);
+        CanvasRaster::raster(m_image, entry.geometry, entry.colour);
     }
-    m_queued = 0;
+    forgetPending();
 
     // The dirty part in widget coordinates, rounded outwards.
     if (width() <= 0 || height() <= 0)
@@ -360,7 +334,7 @@ void Canvas::flush()
 
 bool Canvas::hasPending() const
 {
-    return m_queued > 0;
+    return !m_pending.empty();
 }
 
 QImage Canvas::picture()

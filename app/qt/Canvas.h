@@ -40,20 +40,6 @@ private:
         int innerLeft = 0, innerTop = 0, innerRight = 0, innerBottom = 0;
         bool outline = false;
         bool empty() const { return x1 >= x2 || y1 >= y2; }
-        bool sameArea(const Geometry& other) const
-        {
-            return x1 == other.x1 && y1 == other.y1 && x2 == other.x2 && y2 == other.y2;
-        }
-        // Every pixel of other is painted again by this one.
-        bool covers(const Geometry& other) const
-        {
-            if (!sameArea(other))
-                return false;
-            if (!outline)
-                return true;
-            return other.outline && innerLeft == other.innerLeft && innerTop == other.innerTop &&
-                   innerRight == other.innerRight && innerBottom == other.innerBottom;
-        }
     };
 
     Geometry geometry(const CanvasRect& rect) const;
@@ -92,12 +78,14 @@ public:
     explicit Canvas(QWidget* parent = nullptr);
 
     void setScale(float width, float height, float top, float left);
-    // Cheap: the rectangle is queued, and an earlier queued one that it covers wholly is dropped.
+    // Cheap: the rectangle's colour and its place in the drawing order are kept in the slot for
+    // its area, so the search's endless repainting of the same cells costs a few stores a cell.
     void drawRect(const CanvasRect& rect) { drawRect(rect.x1, rect.y1, rect.x2, rect.y2, rect.colour, rect.kind); }
     // The same from the rectangle's values: a caller that has them in registers should not have
     // to store a CanvasRect only for it to be read back at once.
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind);
-    // Rasters the queue into the backing image and asks Qt to repaint the part that changed.
+    // Rasters what was drawn since the last flush into the backing image, in the order it was
+    // drawn, and asks Qt to repaint the part that changed.
     void flush();
     bool hasPending() const;
 
@@ -113,13 +101,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Queued {
-        CanvasRaster::Geometry geometry;
-        QRgb colour = 0;
-        bool live = false;
-        int slotIndex = 0; // the slot whose hint may point here
-    };
-
     // A rectangle as drawn, bit for bit: the program draws the same few hundred again and again.
     struct Key {
         std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -127,18 +108,19 @@ private:
         bool operator==(const Key&) const = default;
     };
 
-    // What is known of the last rectangle drawn with one key: its pixels, worked out once for the
-    // current scale and size, and where in the queue it went.
+    // One rectangle's area as the current mapping puts it, and the last time it was drawn since
+    // the last flush. The picture's pixels are those of the last rectangle drawn over each: an
+    // earlier drawing of the same rectangle is never the last one over any pixel, so only the
+    // last colour of each matters, painted in the order of those last drawings.
     struct Slot {
         Key key;
         std::uint32_t generation = 0; // the slot is stale unless this is m_generation
-        std::int32_t queueIndex = -1;
+        bool pending = false;         // drawn since the last flush, and listed in m_pending
+        QRgb colour = 0;              // of its last drawing
+        std::uint64_t sequence = 0;   // where its last drawing falls in the drawing order
         CanvasRaster::Geometry geometry;
     };
 
-    // Past this many queued rectangles the dropped ones are squeezed out; only if the queue is
-    // still half full after that is it rastered, so it stays small even if nobody flushes.
-    static constexpr int kQueueLimit = 512;
     static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
 
@@ -146,10 +128,9 @@ private:
     // A new white image when the widget's pixel size has changed; the picture is lost with it.
     void matchImageToSize();
     void rebuildRaster();
+    void forgetPending();
     static Key keyOf(const CanvasRect& rect);
     static int slotOf(const Key& key);
-    Queued& queued(int index);
-    void compact();
     Slot& slot(int index);
 
     QImage m_image;
@@ -157,9 +138,9 @@ private:
     bool m_scaleSet = false;
     float m_width = 0, m_height = 0, m_top = 0, m_left = 0;
 
-    std::vector<Queued> m_queue; // allocated whole; m_queued entries in use
-    int m_queued = 0;
     std::vector<Slot> m_slots;
+    std::vector<int> m_pending; // slots drawn since the last flush; room for every slot is reserved
+    std::uint64_t m_sequence = 0;
     std::uint32_t m_generation = 1; // moves on whenever the mapping changes
     int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
 

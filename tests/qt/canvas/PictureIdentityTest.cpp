@@ -34,7 +34,7 @@ const Scenario kScenarios[] = {
       {400000, Form1Events::m12Click},
       {700000, Form1Events::m14Click},
       {1000000, Form1Events::m11Click}}},
-    {"never flushed by the pumps: only the queue's own limit and the end",
+    {"never flushed by the pumps: only the canvas's own flushes and the end",
      3,
      0.0,
      false,

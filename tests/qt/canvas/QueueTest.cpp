@@ -1,4 +1,5 @@
-// The queue of drawn rectangles: whatever it leaves out or batches, the picture is the one-by-one picture.
+// What the canvas keeps of drawn rectangles until a flush: whatever it leaves out or batches, the picture is the
+// one-by-one picture.
 #include "CanvasTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
         QImage reference = whiteImage(pixels);
         std::size_t painted = 0;
 
-        // Frequent flushes, then none for long enough that the queue has to empty itself, then rare.
+        // Frequent flushes, then none, so that only the canvas's own (when rectangles meet in a slot), then rare.
         const struct {
             int draws;
             double flushChance;
@@ -227,10 +228,9 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
 TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
 {
     // The search's own pattern: a few dozen cells painted again and again, with cells of another
-    // size now and then, far more rectangles than the queue holds before anyone flushes. Dropped
-    // rectangles are squeezed out of the queue on the way; the picture must not notice. Each run
-    // stops at another count around multiples of the queue's capacity (512), since a rectangle lost
-    // there is hidden as soon as its cell is painted again.
+    // size now and then, thousands of rectangles before anyone flushes, nearly all of them left
+    // out for a later one of the same cell. Each run stops at another count, since a cell whose
+    // last colour was lost is hidden as soon as that cell is painted again.
     for (const int count : {511, 512, 513, 520, 1024, 1025, 1500, 4096, 4097, 8200, 30000}) {
         SCOPED_TRACE(count);
         auto canvas = makeProgramCanvas();
