@@ -106,11 +106,6 @@ CanvasRaster::CanvasRaster(QSize pixels, float width, float height, float top, f
                width != 0 && height != 0 && pixels.width() > 0 && pixels.height() > 0;
 }
 
-inline QRgb CanvasRaster::pixelColour(std::int32_t colour)
-{
-    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
-}
-
 CanvasRaster::Geometry CanvasRaster::geometry(const CanvasRect& rect) const
 {
     // One object returned on every path, so that it is built in place: a copy made of narrow
@@ -232,54 +227,52 @@ void Canvas::setScale(float width, float height, float top, float left)
     rebuildRaster();
 }
 
-inline Canvas::Slot& Canvas::slot(int index)
+void Canvas::slotFailure(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_slots.size()))
-        indexFailure("the canvas slot table", index, 0, static_cast<long long>(m_slots.size()) - 1);
-    return m_slots[static_cast<std::size_t>(index)];
+    indexFailure("the canvas slot table", index, 0, kSlotCount - 1);
 }
 
-inline Canvas::Key Canvas::keyOf(const CanvasRect& rect)
+void Canvas::record(const CanvasRect& rect)
 {
-    return Key{std::bit_cast<std::uint32_t>(rect.x1), std::bit_cast<std::uint32_t>(rect.y1),
-               std::bit_cast<std::uint32_t>(rect.x2), std::bit_cast<std::uint32_t>(rect.y2), rect.kind};
+    m_recorded.push_back(rect);
 }
 
-inline int Canvas::slotOf(const Key& key)
+int Canvas::lookUp(int home, const Key& key, const CanvasRect& rect)
 {
-    // Two independent multiplications; their top bits depend on every bit of their corners.
-    const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
-    const std::uint64_t second =
-        ((std::uint64_t(key.x2) << 32 | key.y2) + static_cast<std::uint64_t>(key.kind)) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<int>((first ^ second) >> (64 - kSlotBits));
-}
-
-void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind)
-{
-    const CanvasRect rect{x1, y1, x2, y2, colour, kind};
-    if (m_recording) [[unlikely]]
-        m_recorded.push_back(rect);
-
-    // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
-    // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
-    const Key key = keyOf(rect);
-    const int index = slotOf(key);
-    Slot& known = slot(index);
-    if (known.generation != m_generation || !(known.key == key)) [[unlikely]] {
-        // The slot's drawing still to raster, of another rectangle or under the old mapping,
-        // goes first: it keeps the pixels it was mapped to when it was drawn.
-        if (known.pending)
-            flush();
-        known.key = key;
-        known.generation = m_generation;
-        known.geometry = m_raster.geometry(rect);
+    // The rectangle may have been put in a slot after its own; otherwise it takes the first
+    // slot of its window that no rectangle still uses, or failing that one whose drawing is
+    // already on the image.
+    int unused = -1, idle = -1;
+    for (int step = 0; step < kProbes; ++step) {
+        const int index = (home + step) & (kSlotCount - 1);
+        const Slot& candidate = slot(index);
+        if (candidate.generation == m_generation && candidate.key == key)
+            return index;
+        if (candidate.pending)
+            continue;
+        if (unused < 0 && candidate.generation != m_generation)
+            unused = index;
+        if (idle < 0)
+            idle = index;
     }
-    if (known.geometry.empty())
-        return;
-    known.colour = CanvasRaster::pixelColour(rect.colour);
-    known.sequence = ++m_sequence;
-    if (known.pending)
-        return;
+    int index = unused >= 0 ? unused : idle;
+    if (index < 0) {
+        // Every slot of the window holds a drawing still to raster: they go first, and keep the
+        // pixels they were mapped to when they were drawn.
+        ++m_forcedFlushes;
+        flush();
+        index = home;
+    }
+    Slot& taken = slot(index);
+    taken.key = key;
+    taken.generation = m_generation;
+    taken.geometry = m_raster.geometry(rect);
+    return index;
+}
+
+void Canvas::markPending(int index)
+{
+    Slot& known = slot(index);
     known.pending = true;
     const CanvasRaster::Geometry& g = known.geometry;
     if (m_pending.empty()) {

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,7 @@ private:
 
     Geometry geometry(const CanvasRect& rect) const;
     static void raster(QImage& image, const Geometry& g, QRgb colour);
-    static QRgb pixelColour(std::int32_t colour);
+    static QRgb pixelColour(std::int32_t colour) { return qRgb(redOf(colour), greenOf(colour), blueOf(colour)); }
 
     // One axis of the mapping: the pixel edge of a logical coordinate, held within one pixel
     // outside the image. Whole coordinates in and near the logical space are looked up in a table
@@ -92,6 +93,10 @@ public:
     // The picture as Qt would paint it now (flushes first).
     QImage picture();
 
+    // For tests: how often drawing had to flush because every slot a rectangle may take was
+    // waiting to be rastered for another one.
+    std::int64_t forcedFlushCount() const { return m_forcedFlushes; }
+
     // For tests: keep every rectangle drawn, in order, from now on.
     void setRecording(bool on);
     const std::vector<CanvasRect>& recorded() const;
@@ -123,15 +128,22 @@ private:
 
     static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
+    // A rectangle lives in its own slot or in one of the few after it. Two rectangles the search
+    // draws in turn must not have to share one slot: each would make the other flush.
+    static constexpr int kProbes = 8;
 
     QSize deviceSize() const;
     // A new white image when the widget's pixel size has changed; the picture is lost with it.
     void matchImageToSize();
     void rebuildRaster();
     void forgetPending();
-    static Key keyOf(const CanvasRect& rect);
     static int slotOf(const Key& key);
     Slot& slot(int index);
+    [[noreturn]] static void slotFailure(int index);
+    // The rare parts of drawRect, kept out of the line the search runs through.
+    void record(const CanvasRect& rect);
+    int lookUp(int home, const Key& key, const CanvasRect& rect);
+    void markPending(int index);
 
     QImage m_image;
     CanvasRaster m_raster;
@@ -142,8 +154,47 @@ private:
     std::vector<int> m_pending; // slots drawn since the last flush; room for every slot is reserved
     std::uint64_t m_sequence = 0;
     std::uint32_t m_generation = 1; // moves on whenever the mapping changes
+    std::int64_t m_forcedFlushes = 0;
     int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
 
     bool m_recording = false;
     std::vector<CanvasRect> m_recorded;
 };
+
+// Drawn for every cell the search paints, hundreds of millions of times in a full run, so the
+// common case stays in the caller: the rectangle's slot is known and only its colour changes.
+inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind)
+{
+    if (m_recording) [[unlikely]]
+        record(CanvasRect{x1, y1, x2, y2, colour, kind});
+    // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
+    // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
+    const Key key{std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), std::bit_cast<std::uint32_t>(x2),
+                  std::bit_cast<std::uint32_t>(y2), kind};
+    int index = slotOf(key);
+    if (const Slot& home = slot(index); home.generation != m_generation || !(home.key == key)) [[unlikely]]
+        index = lookUp(index, key, CanvasRect{x1, y1, x2, y2, colour, kind});
+    Slot& known = slot(index);
+    if (known.geometry.empty())
+        return;
+    known.colour = CanvasRaster::pixelColour(colour);
+    known.sequence = ++m_sequence;
+    if (!known.pending) [[unlikely]]
+        markPending(index);
+}
+
+inline Canvas::Slot& Canvas::slot(int index)
+{
+    if (index < 0 || index >= kSlotCount) [[unlikely]]
+        slotFailure(index);
+    return m_slots[static_cast<std::size_t>(index)];
+}
+
+inline int Canvas::slotOf(const Key& key)
+{
+    // Two independent multiplications; their top bits depend on every bit of their corners.
+    const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
+    const std::uint64_t second =
+        ((std::uint64_t(key.x2) << 32 | key.y2) + static_cast<std::uint64_t>(key.kind)) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<int>((first ^ second) >> (64 - kSlotBits));
+}

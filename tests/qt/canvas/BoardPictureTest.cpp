@@ -123,3 +123,24 @@ TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
         fill(expected, cellArea(raster, cell[0], cell[1], 50), qRgb(255, 255, 255));
     EXPECT_EQ(pictureDifference(board.canvas->picture(), expected), "");
 }
+
+TEST(BoardPicture, EveryCellAtEveryCellSizeHasASlotOfItsOwnSoDrawingNeverWaitsForAFlush)
+{
+    // The canvas keeps one slot for each rectangle drawn since the last flush. Two cells that had
+    // to share one would flush the canvas each time the search painted them in turn, which is
+    // thousands of times a second. All four sizes are drawn without a flush between them, as when
+    // the size is changed in mid-search and the old cells are still waiting.
+    Board board(kCellSizes[0]);
+    for (const int size : kCellSizes) {
+        SCOPED_TRACE(size);
+        board.program.state.CellSize = size;
+        DrawFrame(board.program);
+        for (int round = 0; round < 3; ++round)
+            for (int x = 1; x <= 10; ++x)
+                for (int y = 1; y <= 6; ++y) {
+                    PaintCell(board.program, x, y, colourOfCell(x, y));
+                    PaintCell(board.program, x, y, kWhite);
+                }
+        EXPECT_EQ(board.canvas->forcedFlushCount(), 0);
+    }
+}
