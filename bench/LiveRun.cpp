@@ -118,9 +118,18 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     LiveProgram live;
     RunCounts counts;
 
+    // Each pause is answered as soon as its panel is painted, as a user answers one who presses
+    // the moment it appears: a press cannot come before there is a panel on the screen to see.
     std::int64_t pauses = 0;
-    EventWatch answerPauses(live.form.Frame1(), QEvent::Show, [&] {
+    bool panelNew = false;
+    EventWatch countPauses(live.form.Frame1(), QEvent::Show, [&] {
         ++pauses;
+        panelNew = true;
+    });
+    EventWatch answerPauses(live.form.Frame1(), QEvent::Paint, [&] {
+        if (!panelNew)
+            return;
+        panelNew = false;
         const bool last = maxPatterns > 0 && pauses >= maxPatterns;
         pressButton(last ? live.form.Command3() : live.form.Command2());
     });
