@@ -18,6 +18,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -58,7 +59,15 @@ private:
     std::function<void()> m_onEvent;
 };
 
-// An event stamped with the moment another thread posted it.
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// An event stamped with the moment another thread posted it, by the clock on the wall and by
+// the processor time the program's own thread had used by then.
 class StampedEvent final : public QEvent {
 public:
     static QEvent::Type kind()
@@ -66,24 +75,44 @@ public:
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    explicit StampedEvent(Clock::time_point posted) : QEvent(kind()), posted(posted) {}
+    StampedEvent(Clock::time_point posted, double postedCpuMs, bool postedInSearch, std::int64_t pausesAtPost)
+        : QEvent(kind()), posted(posted), postedCpuMs(postedCpuMs), postedInSearch(postedInSearch),
+          pausesAtPost(pausesAtPost)
+    {
+    }
     Clock::time_point posted;
+    double postedCpuMs;
+    bool postedInSearch; // the search was running, not paused at a pattern
+    std::int64_t pausesAtPost;
+};
+
+// Where the program is, as the thread that posts the stamped events sees it.
+struct SearchPhase {
+    std::atomic<bool> searching{false};
+    std::atomic<std::int64_t> pausesBegun{0};
+    std::atomic<std::int64_t> pausesEnded{0};
+    bool inSearch() const { return searching.load() && pausesBegun.load() == pausesEnded.load(); }
 };
 
 class LatencyProbe final : public QObject {
 public:
-    explicit LatencyProbe(std::vector<double>& samples) : m_samples(samples) {}
+    LatencyProbe(LiveFigures& figures, const SearchPhase& phase) : m_figures(figures), m_phase(phase) {}
 
     bool event(QEvent* event) override
     {
         if (event->type() != StampedEvent::kind())
             return QObject::event(event);
-        m_samples.push_back(msBetween(static_cast<StampedEvent*>(event)->posted, Clock::now()));
+        const auto* stamped = static_cast<StampedEvent*>(event);
+        m_figures.latencyMs.push_back(msBetween(stamped->posted, Clock::now()));
+        // Only what waited on the search alone: not start-up, and no pause began meanwhile.
+        if (stamped->postedInSearch && m_phase.inSearch() && m_phase.pausesBegun.load() == stamped->pausesAtPost)
+            m_figures.searchLatencyMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - stamped->postedCpuMs);
         return true;
     }
 
 private:
-    std::vector<double>& m_samples;
+    LiveFigures& m_figures;
+    const SearchPhase& m_phase;
 };
 
 // The program as main puts it together.
@@ -93,12 +122,16 @@ struct LiveProgram {
     QtPlatform platform{form};
     Program program{platform};
 
-    void loadAndRun()
+    void loadAndRun(const std::function<void()>& beforeRun = {})
     {
         Form1Events::load(program);
         if (program.ended())
             return;
         form.show();
+        // A user sees the window before pressing Run: Qt puts it on the screen first.
+        QCoreApplication::processEvents();
+        if (beforeRun)
+            beforeRun();
         form.Command1()->click();
     }
 };
@@ -122,10 +155,13 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     // the moment it appears: a press cannot come before there is a panel on the screen to see.
     std::int64_t pauses = 0;
     bool panelNew = false;
+    SearchPhase phase;
     EventWatch countPauses(live.form.Frame1(), QEvent::Show, [&] {
         ++pauses;
         panelNew = true;
+        phase.pausesBegun.store(pauses);
     });
+    EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] { phase.pausesEnded.store(pauses); });
     EventWatch answerPauses(live.form.Frame1(), QEvent::Paint, [&] {
         if (!panelNew)
             return;
@@ -146,17 +182,20 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     });
 
     // Another thread posts stamped events every few milliseconds while the search runs.
-    LatencyProbe latency(figures.latencyMs);
+    LatencyProbe latency(figures, phase);
+    clockid_t programClock{};
+    pthread_getcpuclockid(pthread_self(), &programClock);
     std::atomic<bool> stop{false};
     std::thread poster([&] {
         while (!stop.load()) {
             std::this_thread::sleep_for(std::chrono::microseconds(2500));
-            QCoreApplication::postEvent(&latency, new StampedEvent(Clock::now()));
+            QCoreApplication::postEvent(&latency, new StampedEvent(Clock::now(), cpuMs(programClock), phase.inSearch(),
+                                                                   phase.pausesBegun.load()));
         }
     });
 
     const auto start = Clock::now();
-    live.loadAndRun();
+    live.loadAndRun([&] { phase.searching.store(true); });
     counts.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     stop.store(true);
     poster.join();

@@ -9,6 +9,10 @@
 struct LiveFigures {
     // An event posted from another thread, until its handler ran: every sample, in milliseconds.
     std::vector<double> latencyMs;
+    // Those posted and handled while the search ran, with no pause at a pattern in between, by
+    // the processor time of the program's thread: the search's own time, leaving out any time the
+    // system gave to other processes.
+    std::vector<double> searchLatencyMs;
     // Longest time between two repaints of the canvas while the search was drawing: anything
     // drawn reaches the screen within it.
     double repaintGapMaxMs = 0;

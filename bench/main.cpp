@@ -38,6 +38,22 @@ bool report(const char* name, const RunCounts& counts)
     return true;
 }
 
+#ifdef ITANARABE_BENCH_LIVE
+void printLatency(const char* name, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto quantile = [&](double q) {
+        return samples.empty() ? 0.0 : samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
+    };
+    double total = 0;
+    for (double ms : samples)
+        total += ms;
+    std::printf("%s mean %.3f ms median %.3f ms p99 %.3f ms max %.3f ms samples %zu\n", name,
+                samples.empty() ? 0.0 : total / static_cast<double>(samples.size()), quantile(0.5), quantile(0.99),
+                quantile(1.0), samples.size());
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,17 +91,8 @@ int main(int argc, char** argv)
     const RunCounts liveCounts = runLive(maxPatterns, figures);
     if (!report("live", liveCounts))
         return 1;
-    std::vector<double> latency = figures.latencyMs;
-    std::sort(latency.begin(), latency.end());
-    const auto quantile = [&](double q) {
-        return latency.empty() ? 0.0 : latency[static_cast<std::size_t>(q * static_cast<double>(latency.size() - 1))];
-    };
-    double total = 0;
-    for (double ms : latency)
-        total += ms;
-    std::printf("latency mean %.3f ms median %.3f ms p99 %.3f ms max %.3f ms samples %zu\n",
-                latency.empty() ? 0.0 : total / static_cast<double>(latency.size()), quantile(0.5), quantile(0.99),
-                quantile(1.0), latency.size());
+    printLatency("latency", figures.latencyMs);
+    printLatency("latency in search time", figures.searchLatencyMs);
     std::printf("screen repaint gap max %.3f ms repaints %ld\n", figures.repaintGapMaxMs, figures.repaints);
     const double seconds = 3.0;
     std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
