@@ -21,10 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Calls of pumpEvents between two looks at the clock: reading it costs tens of nanoseconds,
-// which is still several times the search's own work for one orientation.
-constexpr std::int64_t kPumpsPerClockRead = 64;
-static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of two, tested with a mask");
 // Half the millisecond an event may wait, so that one arriving just after a dispatch is still in time.
 constexpr auto kDispatchInterval = 500us;
 constexpr auto kFlushInterval = 8ms;

@@ -26,6 +26,11 @@ public:
     // only now and then, and Qt runs at most every half millisecond: an event is still handled within
     // a millisecond of search time, and drawing reaches the screen within about ten.
     void pumpEvents() override;
+    // Calls of pumpEvents between two looks at the clock. Reading it costs about fifty
+    // nanoseconds here, five times the search's own work for one orientation; 256 orientations
+    // take a few microseconds, under a tenth of a millisecond even where each one places a piece.
+    static constexpr std::int64_t kPumpsPerClockRead = 256;
+    static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of two, tested with a mask");
     // Blocks until the user does something, so a pause costs no processor time.
     void waitForEvents() override;
 

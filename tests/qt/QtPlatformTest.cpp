@@ -184,11 +184,12 @@ TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
 
 using QtPlatformPump = PlatformFixture;
 
-TEST_F(QtPlatformPump, RunsQtOnlyOnEverySixtyFourthCallAtMost)
+TEST_F(QtPlatformPump, RunsQtOnlyWhenItLooksAtTheClockAtMost)
 {
+    constexpr int kEvery = QtPlatform::kPumpsPerClockRead;
     bool handled = false;
     post([&] { handled = true; });
-    for (int i = 0; i < 63; ++i)
+    for (int i = 0; i < kEvery - 1; ++i)
         platform.pumpEvents();
     EXPECT_FALSE(handled);
     EXPECT_EQ(platform.dispatchCount(), 0);
@@ -196,12 +197,12 @@ TEST_F(QtPlatformPump, RunsQtOnlyOnEverySixtyFourthCallAtMost)
     platform.pumpEvents();
     EXPECT_TRUE(handled);
     EXPECT_EQ(platform.dispatchCount(), 1);
-    EXPECT_EQ(platform.pumpCount(), 64);
+    EXPECT_EQ(platform.pumpCount(), kEvery);
 }
 
 TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
 {
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < QtPlatform::kPumpsPerClockRead; ++i)
         platform.pumpEvents();
     bool handled = false;
     post([&] { handled = true; });
@@ -209,7 +210,7 @@ TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
     while (!handled)
         platform.pumpEvents();
     EXPECT_EQ(platform.dispatchCount(), 2);
-    EXPECT_LE(platform.dispatchCount() * 64, platform.pumpCount());
+    EXPECT_LE(platform.dispatchCount() * QtPlatform::kPumpsPerClockRead, platform.pumpCount());
 }
 
 TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
@@ -218,7 +219,7 @@ TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
     platform.setCanvasScale(640, 400, 0, 0);
     platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
     EXPECT_TRUE(form.Picture1()->hasPending());
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < QtPlatform::kPumpsPerClockRead; ++i)
         platform.pumpEvents();
     EXPECT_FALSE(form.Picture1()->hasPending());
     EXPECT_EQ(platform.flushCount(), 1);
