@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStaticText>
 
 #include "itanarabe.xpm"
 
@@ -32,6 +34,41 @@ void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
+
+// Run: plainly red with a thin dark edge, a black band round it while it has the focus, darker
+// while it is held down. Styles shade a button with gradients, which would make it pink; and the
+// button is painted again at every pattern, when the focus goes to Next and comes back, so it is
+// painted here directly, its text laid out once.
+class RunButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = rect();
+        const bool focused = hasFocus();
+        const int edge = focused ? 2 : 1;
+        painter.fillRect(area, focused ? QColor(0, 0, 0) : QColor(96, 0, 0));
+        painter.fillRect(area.adjusted(edge, edge, -edge, -edge), isDown() ? QColor(192, 0, 0) : palette().button());
+        if (m_label.text() != text() || m_labelFont != font()) {
+            m_label.setText(text());
+            m_label.setTextFormat(Qt::PlainText);
+            m_label.prepare(QTransform(), font());
+            m_labelFont = font();
+        }
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        const QSizeF size = m_label.size();
+        painter.drawStaticText(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+                               m_label);
+    }
+
+private:
+    QStaticText m_label;
+    QFont m_labelFont;
+};
 
 } // namespace
 
@@ -95,18 +132,10 @@ void Form1::buildControls()
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
     m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
 
-    m_Command1 = new QPushButton(QStringLiteral("実行"), client);
+    m_Command1 = new RunButton(QStringLiteral("実行"), client);
     m_Command1->setObjectName(QStringLiteral("Command1"));
     m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
-    // The palette for styles that read it; the style sheet because Fusion shades the button with a
-    // gradient, and Run is meant to be plainly red. Square corners, as a designed button has: a
-    // rounded border costs the style sheet three times as much to paint, and the button is painted
-    // again at every pattern, when the focus leaves it for Next and comes back.
     setColour(m_Command1, QPalette::Button, QColor(255, 0, 0));
-    m_Command1->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(255, 0, 0); border: 1px solid rgb(96, 0, 0); }"
-        "QPushButton:focus { border: 2px solid rgb(0, 0, 0); }"
-        "QPushButton:pressed { background-color: rgb(192, 0, 0); }"));
 
     m_Frame1 = new QFrame(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));

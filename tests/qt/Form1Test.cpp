@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -155,6 +156,28 @@ TEST_F(Form1Layout, ColouredControlsArePaintedInTheirColours)
     EXPECT_GT(run.red(), 200);
     EXPECT_GT(run.red() - run.green(), 80);
     EXPECT_GT(run.red() - run.blue(), 80);
+}
+
+TEST_F(Form1Layout, RunShowsItsFocusAndItsPressOnItsRedFace)
+{
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QPushButton* run = form.Command1();
+    const auto look = [&] {
+        const QImage image = run->grab().toImage();
+        // The outermost pixel, the one inside it, and the face clear of the text.
+        return std::tuple{QColor(image.pixel(0, 12)), QColor(image.pixel(1, 12)), QColor(image.pixel(6, 12))};
+    };
+    const QColor black(0, 0, 0), edge(96, 0, 0), red(255, 0, 0), pressed(192, 0, 0);
+    run->clearFocus();
+    EXPECT_EQ(look(), std::tuple(edge, red, red)) << "without the focus";
+    run->setFocus();
+    ASSERT_TRUE(run->hasFocus());
+    EXPECT_EQ(look(), std::tuple(black, black, red)) << "with the focus";
+    run->setDown(true);
+    EXPECT_EQ(look(), std::tuple(black, black, pressed)) << "held down";
 }
 
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
