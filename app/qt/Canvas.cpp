@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -203,10 +202,6 @@ void Canvas::matchImageToSize()
     m_image = QImage(pixels, QImage::Format_RGB32);
     m_image.fill(Qt::white);
     forgetPending(); // mapped for the old size, and the picture they belong to is gone
-    // Tiles of 32 pixels, or wider where a row of 64 would not reach across the image.
-    m_tileWidth = std::max(32, (pixels.width() + 63) / 64);
-    m_tileHeight = 32;
-    m_dirtyTiles.assign(static_cast<std::size_t>(std::max(0, (pixels.height() + m_tileHeight - 1) / m_tileHeight)), 0);
     rebuildRaster();
 }
 
@@ -279,53 +274,23 @@ void Canvas::markPending(int index)
 {
     Slot& known = slot(index);
     known.pending = true;
-    markDirty(known.geometry);
+    const CanvasRaster::Geometry& g = known.geometry;
+    if (m_pending.empty()) {
+        m_dirtyX1 = g.x1;
+        m_dirtyY1 = g.y1;
+        m_dirtyX2 = g.x2;
+        m_dirtyY2 = g.y2;
+    } else {
+        m_dirtyX1 = std::min(m_dirtyX1, g.x1);
+        m_dirtyY1 = std::min(m_dirtyY1, g.y1);
+        m_dirtyX2 = std::max(m_dirtyX2, g.x2);
+        m_dirtyY2 = std::max(m_dirtyY2, g.y2);
+    }
     // Each slot is listed once at most, and room for all of them was reserved.
     if (m_pending.size() >= m_pending.capacity())
         indexFailure("the canvas's pending slots", static_cast<long long>(m_pending.size()), 0,
                      static_cast<long long>(m_pending.capacity()) - 1);
     m_pending.push_back(index);
-}
-
-std::uint64_t& Canvas::dirtyRow(int row)
-{
-    if (row < 0 || row >= static_cast<int>(m_dirtyTiles.size()))
-        indexFailure("the canvas's dirty tiles", row, 0, static_cast<long long>(m_dirtyTiles.size()) - 1);
-    return m_dirtyTiles[static_cast<std::size_t>(row)];
-}
-
-void Canvas::markDirty(const CanvasRaster::Geometry& g)
-{
-    // The geometry lies within the image, so its tiles lie within the rows and the 64 columns.
-    if (g.empty())
-        return;
-    const int first = g.x1 / m_tileWidth, last = (g.x2 - 1) / m_tileWidth;
-    const int count = last - first + 1;
-    const std::uint64_t columns = (count >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1) << first;
-    for (int row = g.y1 / m_tileHeight; row <= (g.y2 - 1) / m_tileHeight; ++row)
-        dirtyRow(row) |= columns;
-}
-
-QRegion Canvas::takeDirtyRegion()
-{
-    // In widget coordinates, each run of tiles rounded outwards.
-    QRegion region;
-    const double rx = double(m_image.width()) / width();
-    const double ry = double(m_image.height()) / height();
-    for (int row = 0; row < static_cast<int>(m_dirtyTiles.size()); ++row) {
-        std::uint64_t columns = std::exchange(dirtyRow(row), 0);
-        const int y1 = row * m_tileHeight, y2 = std::min(y1 + m_tileHeight, m_image.height());
-        while (columns != 0) {
-            const int first = std::countr_zero(columns);
-            const int count = std::countr_one(columns >> first);
-            columns &= count >= 64 ? 0 : ~(((std::uint64_t(1) << count) - 1) << first);
-            const int x1 = first * m_tileWidth, x2 = std::min((first + count) * m_tileWidth, m_image.width());
-            const QPoint topLeft(static_cast<int>(std::floor(x1 / rx)), static_cast<int>(std::floor(y1 / ry)));
-            const QPoint end(static_cast<int>(std::ceil(x2 / rx)), static_cast<int>(std::ceil(y2 / ry)));
-            region += QRect(topLeft, end - QPoint(1, 1));
-        }
-    }
-    return region;
 }
 
 void Canvas::forgetPending()
@@ -347,11 +312,17 @@ void Canvas::flush()
         CanvasRaster::raster(m_image, entry.geometry, entry.colour);
     }
     forgetPending();
-    if (width() <= 0 || height() <= 0) {
-        std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), 0);
+
+    // The dirty part in widget coordinates, rounded outwards.
+    if (width() <= 0 || height() <= 0)
         return;
-    }
-    update(takeDirtyRegion());
+    const double rx = double(m_image.width()) / width();
+    const double ry = double(m_image.height()) / height();
+    const int x1 = static_cast<int>(std::floor(m_dirtyX1 / rx));
+    const int y1 = static_cast<int>(std::floor(m_dirtyY1 / ry));
+    const int x2 = static_cast<int>(std::ceil(m_dirtyX2 / rx));
+    const int y2 = static_cast<int>(std::ceil(m_dirtyY2 / ry));
+    update(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
 }
 
 bool Canvas::hasPending() const
@@ -385,11 +356,10 @@ void Canvas::paintEvent(QPaintEvent* event)
         return;
     const double rx = double(m_image.width()) / width();
     const double ry = double(m_image.height()) / height();
+    const QRect dirty = event->rect();
+    const QRectF source(dirty.x() * rx, dirty.y() * ry, dirty.width() * rx, dirty.height() * ry);
     QPainter painter(this);
-    for (const QRect& dirty : event->region()) {
-        const QRectF source(dirty.x() * rx, dirty.y() * ry, dirty.width() * rx, dirty.height() * ry);
-        painter.drawImage(QRectF(dirty), m_image, source);
-    }
+    painter.drawImage(QRectF(dirty), m_image, source);
 }
 
 void Canvas::resizeEvent(QResizeEvent* event)

@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QRect>
-#include <QRegion>
 #include <QWidget>
 
 #include <bit>
@@ -145,9 +144,6 @@ private:
     void record(const CanvasRect& rect);
     int lookUp(int home, const Key& key, const CanvasRect& rect);
     void markPending(int index);
-    void markDirty(const CanvasRaster::Geometry& g);
-    std::uint64_t& dirtyRow(int row);
-    QRegion takeDirtyRegion();
 
     QImage m_image;
     CanvasRaster m_raster;
@@ -159,10 +155,7 @@ private:
     std::uint64_t m_sequence = 0;
     std::uint32_t m_generation = 1; // moves on whenever the mapping changes
     std::int64_t m_forcedFlushes = 0;
-    // What was drawn since the last flush, by tiles of the image: a word of 64 bits per row of
-    // tiles, one bit per tile. Qt repaints those tiles only, not all that lies between them.
-    int m_tileWidth = 32, m_tileHeight = 32;
-    std::vector<std::uint64_t> m_dirtyTiles;
+    int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
 
     bool m_recording = false;
     std::vector<CanvasRect> m_recorded;
