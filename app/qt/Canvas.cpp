@@ -181,7 +181,8 @@ void CanvasRaster::paint(QImage& image, const CanvasRect& rect) const
     raster(image, geometry(rect), pixelColour(rect.colour));
 }
 
-Canvas::Canvas(QWidget* parent) : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_slots(kSlotCount)
+Canvas::Canvas(QWidget* parent)
+    : QWidget(parent), m_raster(QSize(), 1, 1, 0, 0), m_slots(kSlotCount), m_geometries(kSlotCount)
 {
     m_pending.reserve(kSlotCount);
     // Every pixel of a paint event comes from the image, so Qt need not clear it first.
@@ -232,6 +233,13 @@ void Canvas::slotFailure(int index)
     indexFailure("the canvas slot table", index, 0, kSlotCount - 1);
 }
 
+CanvasRaster::Geometry& Canvas::geometryOf(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_geometries.size()))
+        indexFailure("the canvas geometry table", index, 0, static_cast<long long>(m_geometries.size()) - 1);
+    return m_geometries[static_cast<std::size_t>(index)];
+}
+
 void Canvas::record(const CanvasRect& rect)
 {
     m_recorded.push_back(rect);
@@ -246,7 +254,7 @@ int Canvas::lookUp(int home, const Key& key, const CanvasRect& rect)
     for (int step = 0; step < kProbes; ++step) {
         const int index = (home + step) & (kSlotCount - 1);
         const Slot& candidate = slot(index);
-        if (candidate.generation == m_generation && candidate.key == key)
+        if (candidate.generation == m_generation && candidate.holds(key))
             return index;
         if (candidate.pending)
             continue;
@@ -264,9 +272,15 @@ int Canvas::lookUp(int home, const Key& key, const CanvasRect& rect)
         index = home;
     }
     Slot& taken = slot(index);
-    taken.key = key;
+    taken.x1 = key.x1;
+    taken.y1 = key.y1;
+    taken.x2 = key.x2;
+    taken.y2 = key.y2;
+    taken.kind = key.kind;
     taken.generation = m_generation;
-    taken.geometry = m_raster.geometry(rect);
+    CanvasRaster::Geometry& geometry = geometryOf(index);
+    geometry = m_raster.geometry(rect);
+    taken.drawable = !geometry.empty();
     return index;
 }
 
@@ -274,7 +288,7 @@ void Canvas::markPending(int index)
 {
     Slot& known = slot(index);
     known.pending = true;
-    const CanvasRaster::Geometry& g = known.geometry;
+    const CanvasRaster::Geometry& g = geometryOf(index);
     if (m_pending.empty()) {
         m_dirtyX1 = g.x1;
         m_dirtyY1 = g.y1;
@@ -308,8 +322,7 @@ void Canvas::flush()
     // In the order of each rectangle's last drawing, so the last one over a pixel paints last.
     std::sort(m_pending.begin(), m_pending.end(), [this](int a, int b) { return slot(a).sequence < slot(b).sequence; });
     for (const int index : m_pending) {
-        const Slot& entry = slot(index);
-        CanvasRaster::raster(m_image, entry.geometry, entry.colour);
+        CanvasRaster::raster(m_image, geometryOf(index), slot(index).colour);
     }
     forgetPending();
 

@@ -109,22 +109,29 @@ private:
     // A rectangle as drawn, bit for bit: the program draws the same few hundred again and again.
     struct Key {
         std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        RectKind kind = RectKind::Filled;
-        bool operator==(const Key&) const = default;
+        std::uint8_t kind = 0;
     };
 
     // One rectangle's area as the current mapping puts it, and the last time it was drawn since
     // the last flush. The picture's pixels are those of the last rectangle drawn over each: an
     // earlier drawing of the same rectangle is never the last one over any pixel, so only the
     // last colour of each matters, painted in the order of those last drawings.
+    // Half a cache line, so that the search's few dozen cells stay in a few dozen lines; the
+    // pixels the rectangle maps to are kept beside it, in m_geometries.
     struct Slot {
-        Key key;
-        std::uint32_t generation = 0; // the slot is stale unless this is m_generation
+        std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the rectangle, bit for bit
+        std::uint8_t kind = 0;
         bool pending = false;         // drawn since the last flush, and listed in m_pending
+        bool drawable = false;        // maps to at least one pixel
+        std::uint32_t generation = 0; // the slot is stale unless this is m_generation
         QRgb colour = 0;              // of its last drawing
-        std::uint64_t sequence = 0;   // where its last drawing falls in the drawing order
-        CanvasRaster::Geometry geometry;
+        std::uint32_t sequence = 0;   // where its last drawing falls in the drawing order
+        bool holds(const Key& key) const
+        {
+            return x1 == key.x1 && y1 == key.y1 && x2 == key.x2 && y2 == key.y2 && kind == key.kind;
+        }
     };
+    static_assert(sizeof(Slot) == 32);
 
     static constexpr int kSlotBits = 12;
     static constexpr int kSlotCount = 1 << kSlotBits;
@@ -139,6 +146,7 @@ private:
     void forgetPending();
     static int slotOf(const Key& key);
     Slot& slot(int index);
+    CanvasRaster::Geometry& geometryOf(int index);
     [[noreturn]] static void slotFailure(int index);
     // The rare parts of drawRect, kept out of the line the search runs through.
     void record(const CanvasRect& rect);
@@ -151,8 +159,9 @@ private:
     float m_width = 0, m_height = 0, m_top = 0, m_left = 0;
 
     std::vector<Slot> m_slots;
+    std::vector<CanvasRaster::Geometry> m_geometries; // one for each slot
     std::vector<int> m_pending; // slots drawn since the last flush; room for every slot is reserved
-    std::uint64_t m_sequence = 0;
+    std::uint32_t m_sequence = 0;
     std::uint32_t m_generation = 1; // moves on whenever the mapping changes
     std::int64_t m_forcedFlushes = 0;
     int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
@@ -170,13 +179,17 @@ inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_
     // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
     // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
     const Key key{std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), std::bit_cast<std::uint32_t>(x2),
-                  std::bit_cast<std::uint32_t>(y2), kind};
+                  std::bit_cast<std::uint32_t>(y2), static_cast<std::uint8_t>(kind)};
     int index = slotOf(key);
-    if (const Slot& home = slot(index); home.generation != m_generation || !(home.key == key)) [[unlikely]]
+    if (const Slot& home = slot(index); home.generation != m_generation || !home.holds(key)) [[unlikely]]
         index = lookUp(index, key, CanvasRect{x1, y1, x2, y2, colour, kind});
     Slot& known = slot(index);
-    if (known.geometry.empty())
+    if (!known.drawable)
         return;
+    // The order is counted afresh after every flush; should nobody flush for four billion
+    // rectangles, the canvas does.
+    if (m_sequence == UINT32_MAX) [[unlikely]]
+        flush();
     known.colour = CanvasRaster::pixelColour(colour);
     known.sequence = ++m_sequence;
     if (!known.pending) [[unlikely]]
@@ -194,7 +207,6 @@ inline int Canvas::slotOf(const Key& key)
 {
     // Two independent multiplications; their top bits depend on every bit of their corners.
     const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
-    const std::uint64_t second =
-        ((std::uint64_t(key.x2) << 32 | key.y2) + static_cast<std::uint64_t>(key.kind)) * 0xC2B2AE3D27D4EB4Full;
+    const std::uint64_t second = ((std::uint64_t(key.x2) << 32 | key.y2) + key.kind) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<int>((first ^ second) >> (64 - kSlotBits));
 }
