@@ -4,7 +4,7 @@
 #   ./build.sh run     install what is missing, build, open the window
 #   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
 #                      a bounded fuzz run and the format check
-#   ./build.sh bench   install what is missing, build, run itanarabe-bench --both
+#   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -68,7 +68,7 @@ bench)
     install_missing "${packages[@]}"
     build build
     cd build/bin
-    ./itanarabe-bench --both
+    ./itanarabe-bench --both --repeat 3
     ;;
 *)
     sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'

@@ -21,8 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Half the millisecond an event may wait, so that one arriving just after a dispatch is still in time.
-constexpr auto kDispatchInterval = 500us;
+// Under a third of the millisecond an event may wait: one that arrives just after a dispatch
+// waits this long, then for the dispatch itself, which may repaint the canvas (up to a few tenths
+// of a millisecond), and the machine may take the processor away meanwhile.
+constexpr auto kDispatchInterval = 300us;
 constexpr auto kFlushInterval = 8ms;
 
 } // namespace

@@ -23,7 +23,7 @@ public:
 
     // The search calls this before every orientation it tries, well over a billion times in a
     // full run, while one pass of Qt's event loop costs a microsecond or two. So the clock is read
-    // only now and then, and Qt runs at most every half millisecond: an event is still handled within
+    // only now and then, and Qt runs at most every 0.3 ms: an event is still handled within
     // a millisecond of search time, and drawing reaches the screen within about ten.
     void pumpEvents() override;
     // Calls of pumpEvents between two looks at the clock. Reading it costs about fifty
