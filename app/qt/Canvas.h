@@ -116,8 +116,9 @@ private:
     // the last flush. The picture's pixels are those of the last rectangle drawn over each: an
     // earlier drawing of the same rectangle is never the last one over any pixel, so only the
     // last colour of each matters, painted in the order of those last drawings.
-    // Half a cache line, so that the search's few dozen cells stay in a few dozen lines; the
-    // pixels the rectangle maps to are kept beside it, in m_geometries.
+    //
+    // A slot is half a cache line, so the search's few dozen cells stay in a few dozen lines;
+    // the pixels each rectangle maps to are kept beside the slots, in m_geometries.
     struct Slot {
         std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the rectangle, bit for bit
         std::uint8_t kind = 0;
