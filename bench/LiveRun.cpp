@@ -136,13 +136,6 @@ struct LiveProgram {
     }
 };
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 } // namespace
 
 RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
@@ -153,20 +146,18 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
 
     // Each pause is answered as soon as its panel is painted, as a user answers one who presses
     // the moment it appears: a press cannot come before there is a panel on the screen to see.
-    std::int64_t pauses = 0;
     bool panelNew = false;
     SearchPhase phase;
     EventWatch countPauses(live.form.Frame1(), QEvent::Show, [&] {
-        ++pauses;
+        ++phase.pausesBegun;
         panelNew = true;
-        phase.pausesBegun.store(pauses);
     });
-    EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] { phase.pausesEnded.store(pauses); });
+    EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] { phase.pausesEnded.store(phase.pausesBegun); });
     EventWatch answerPauses(live.form.Frame1(), QEvent::Paint, [&] {
         if (!panelNew)
             return;
         panelNew = false;
-        const bool last = maxPatterns > 0 && pauses >= maxPatterns;
+        const bool last = maxPatterns > 0 && phase.pausesBegun >= maxPatterns;
         pressButton(last ? live.form.Command3() : live.form.Command2());
     });
     // Gaps between repaints, leaving out those with a pause in them: nothing new is drawn then.
@@ -174,6 +165,7 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     std::int64_t pausesAtLastRepaint = -1;
     EventWatch repaints(live.form.Picture1(), QEvent::Paint, [&] {
         const Clock::time_point now = Clock::now();
+        const std::int64_t pauses = phase.pausesBegun;
         if (pausesAtLastRepaint == pauses)
             figures.repaintGapMaxMs = std::max(figures.repaintGapMaxMs, msBetween(lastRepaint, now));
         lastRepaint = now;
@@ -218,11 +210,11 @@ double measurePausedCpu(double seconds)
     double share = 0;
     // The first pattern is left standing for a while, then Abort ends the program.
     EventWatch holdFirstPause(live.form.Frame1(), QEvent::Show, [&] {
-        const double cpuAtPause = cpuSeconds();
+        const double cpuAtPause = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const Clock::time_point wallAtPause = Clock::now();
         QTimer::singleShot(static_cast<int>(seconds * 1000), [&live, &share, cpuAtPause, wallAtPause] {
             const double wall = std::chrono::duration<double>(Clock::now() - wallAtPause).count();
-            share = 100.0 * (cpuSeconds() - cpuAtPause) / wall;
+            share = 100.0 * (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuAtPause) / 1000.0 / wall;
             pressButton(live.form.Command3());
         });
     });
