@@ -1,9 +1,11 @@
 // A platform that draws nothing and answers every pause with Next, counting what the search does.
 #include "BareRun.h"
 
-#include "BoardDrawing.h"
-#include "Program.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "core/Program.h"
+#include "draw/BoardDrawing.h"
+#include "platform/DiskInput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,14 +27,14 @@ public:
     void setText(Control, const std::string&) override {}
     void setFocus(Control) override {}
     void setCanvasScale(float, float, float, float) override {}
-    void drawRect(float, float, float, float, std::int32_t colour, RectKind kind, SecondCorner) override
+    void drawRect(float, float, float, float, std::int32_t color, RectKind kind, SecondCorner) override
     {
         if (kind != RectKind::Filled)
             return;
-        if (colour == kWhite)
+        if (color == kWhite)
             ++m_whiteCells;
         else
-            ++m_colouredCells;
+            ++m_coloredCells;
     }
     void pumpEvents() override { ++counts.pumps; }
     void waitForEvents() override
@@ -49,14 +51,14 @@ public:
 
     void finish()
     {
-        counts.placements = m_colouredCells / 5;
+        counts.placements = m_coloredCells / 5;
         counts.removals = m_whiteCells / 5;
     }
 
 private:
     std::int64_t m_maxPatterns;
     std::int64_t m_whiteCells = 0;
-    std::int64_t m_colouredCells = 0;
+    std::int64_t m_coloredCells = 0;
 };
 
 } // namespace

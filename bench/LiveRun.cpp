@@ -1,11 +1,12 @@
 // The live run: the real window and platform, with probes that watch it through Qt's events.
 #include "LiveRun.h"
 
-#include "Canvas.h"
-#include "Form1.h"
-#include "Program.h"
-#include "QtPlatform.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "app/qt/Canvas.h"
+#include "app/qt/Form1.h"
+#include "app/qt/QtPlatform.h"
+#include "core/Program.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -195,7 +196,7 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
 
     counts.patterns = live.program.state.PatternCount;
     counts.pumps = live.platform.pumpCount();
-    counts.placements = live.platform.colourFillCount() / 5;
+    counts.placements = live.platform.colorFillCount() / 5;
     counts.removals = live.platform.whiteFillCount() / 5;
     counts.exitStatus = live.program.exitStatus();
     if (counts.exitStatus != 0)

@@ -1,7 +1,7 @@
-// The frame, the cell painter and the piece colours, drawn through the platform's canvas.
-#include "BoardDrawing.h"
+// The frame, the cell painter and the piece colors, drawn through the platform's canvas.
+#include "draw/BoardDrawing.h"
 
-#include "Program.h"
+#include "core/Program.h"
 
 #include <array>
 
@@ -25,14 +25,14 @@ constexpr std::array<std::int32_t, 13> kPieceColors = {
 
 } // namespace
 
-std::int32_t pieceColour(int piece)
+std::int32_t pieceColor(int piece)
 {
     if (piece < 1 || piece > 12)
-        throwIndexFailure("pieceColour", piece, 1, 12);
+        throwIndexFailure("pieceColor", piece, 1, 12);
     return kPieceColors[static_cast<std::size_t>(piece)];
 }
 
-void SetCanvasScale(Program& program)
+void setUpCanvasSpace(Program& program)
 {
     program.platform.setCanvasScale(kCanvasWidth, kCanvasHeight, 0, 0);
 }
@@ -55,16 +55,16 @@ void SelectPieceColor(Program& program)
 {
     FormState& s = program.state;
     const int piece = s.PieceOf[s.OrientNo];
-    // Any other piece number keeps the colour already chosen.
+    // Any other piece number keeps the color already chosen.
     if (piece >= 1 && piece <= 12)
         s.PieceColor = kPieceColors[static_cast<std::size_t>(piece)];
 }
 
-void PaintCell(Program& program, int x, int y, std::int32_t colour)
+void PaintCell(Program& program, int x, int y, std::int32_t color)
 {
     const int s = program.state.CellSize;
     const float left = static_cast<float>(kBoardLeft + (x - 1) * s);
     const float top = static_cast<float>(kBoardTop + (y - 1) * s);
-    program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), colour, RectKind::Filled,
+    program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), color, RectKind::Filled,
                               SecondCorner::Relative);
 }

@@ -1,4 +1,4 @@
-// Drawing of the board on the canvas: its coordinate space, the frame, the cells and their colours.
+// Drawing of the board on the canvas: its coordinate space, the frame, the cells and their colors.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,10 @@ inline constexpr int kBoardTop = 70;
 
 inline constexpr std::int32_t kWhite = 0xffffff;
 
-// Colour of each piece number 1..12 (index 0 unused).
-std::int32_t pieceColour(int piece);
+// Color of each piece number 1..12 (index 0 unused).
+std::int32_t pieceColor(int piece);
 
-void SetCanvasScale(Program& program);
+void setUpCanvasSpace(Program& program);
 void DrawFrame(Program& program);
 void SelectPieceColor(Program& program);
-void PaintCell(Program& program, int x, int y, std::int32_t colour);
+void PaintCell(Program& program, int x, int y, std::int32_t color);

@@ -6,12 +6,13 @@
 // range and walks that leave the grid run into the checked arrays. Whatever the input, the
 // program must end through the platform exactly once, and for a table that keeps the rules the
 // search relies on, the search must never fail and its stack must always describe the board.
-#include "FormState.h"
-#include "Orientations.h"
-#include "Platform.h"
-#include "Program.h"
-#include "Search.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "core/FormState.h"
+#include "core/Platform.h"
+#include "core/Program.h"
+#include "pieces/Orientations.h"
+#include "search/Search.h"
 
 #include <array>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Splits a text file into its values and converts them to whole numbers.
-#include "NumberReader.h"
+#include "pieces/NumberReader.h"
 
 namespace {
 

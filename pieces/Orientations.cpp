@@ -1,8 +1,8 @@
 // Fills the orientation table: for each orientation its piece number, then five offset pairs.
-#include "Orientations.h"
+#include "pieces/Orientations.h"
 
-#include "NumberReader.h"
-#include "Program.h"
+#include "core/Program.h"
+#include "pieces/NumberReader.h"
 
 #include <cstdint>
 
@@ -30,7 +30,7 @@ std::int32_t readValue(NumberReader& reader, const std::string& fileName, int or
 
 } // namespace
 
-void ReadOrientations(Program& program, NumberReader& reader, const std::string& fileName)
+void readOrientations(Program& program, NumberReader& reader, const std::string& fileName)
 {
     FormState& s = program.state;
     for (int n = 1; n <= kOrientationCount; ++n) {

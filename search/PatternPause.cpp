@@ -1,7 +1,7 @@
 // The pause at a complete tiling: beep, show the pattern's number, wait for Next.
-#include "Search.h"
+#include "search/Search.h"
 
-#include "Program.h"
+#include "core/Program.h"
 
 std::string patternText(int patternCount)
 {

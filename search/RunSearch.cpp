@@ -1,13 +1,10 @@
 // Depth-first tiling search: fill the first empty cell in column order, backtrack through the stack.
-#include "Search.h"
+#include "search/Search.h"
 
-#include "BoardDrawing.h"
-#include "Program.h"
+#include "core/Program.h"
+#include "draw/BoardDrawing.h"
 
 namespace {
-
-constexpr int kPieceCount = 12;
-constexpr int kLastOrientation = 63;
 
 // The cells 1..4 of the orientation under trial, in list order, stopping at the first one taken.
 bool fits(FormState& s)
@@ -56,7 +53,7 @@ void back(Program& program)
 {
     FormState& s = program.state;
     if (s.Depth == 0)
-        program.EndProgram();
+        program.endProgram();
     s.Depth = s.Depth - 1;
     s.CurX = s.StackX[s.Depth];
     s.CurY = s.StackY[s.Depth];
@@ -85,7 +82,7 @@ void RunSearch(Program& program)
     for (;;) {
         program.pump(); // before every orientation tried
         s.OrientNo = s.OrientNo + 1;
-        if (s.OrientNo > kLastOrientation) {
+        if (s.OrientNo > kOrientationCount) {
             back(program);
             continue;
         }

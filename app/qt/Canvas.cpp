@@ -1,5 +1,5 @@
 // Picture1: rectangles are noted cheaply, rastered into a backing image in batches, and painted from it.
-#include "Canvas.h"
+#include "app/qt/Canvas.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -36,7 +36,7 @@ int pixelEdge(double v, int size)
     return edge;
 }
 
-void fillArea(QImage& image, int x1, int y1, int x2, int y2, QRgb colour)
+void fillArea(QImage& image, int x1, int y1, int x2, int y2, QRgb color)
 {
     // Painting is opaque overwrite; what lies outside the image is simply not there to paint.
     // Clipped here, once for the whole area, every row and column written lies inside the image.
@@ -50,7 +50,7 @@ void fillArea(QImage& image, int x1, int y1, int x2, int y2, QRgb colour)
     const qsizetype stride = image.bytesPerLine();
     for (int y = y1; y < y2; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x1;
-        std::fill(row, row + (x2 - x1), colour);
+        std::fill(row, row + (x2 - x1), color);
     }
 }
 
@@ -147,7 +147,7 @@ CanvasRaster::Geometry CanvasRaster::geometry(const CanvasRect& rect) const
     return g;
 }
 
-void CanvasRaster::raster(QImage& image, const Geometry& g, QRgb colour)
+void CanvasRaster::raster(QImage& image, const Geometry& g, QRgb color)
 {
     if (g.empty())
         return;
@@ -157,13 +157,13 @@ void CanvasRaster::raster(QImage& image, const Geometry& g, QRgb colour)
         format != QImage::Format_ARGB32_Premultiplied)
         image.convertTo(QImage::Format_RGB32);
     if (!g.outline) {
-        fillArea(image, g.x1, g.y1, g.x2, g.y2, colour);
+        fillArea(image, g.x1, g.y1, g.x2, g.y2, color);
         return;
     }
-    fillArea(image, g.x1, g.y1, g.x2, g.innerTop, colour);
-    fillArea(image, g.x1, g.innerBottom, g.x2, g.y2, colour);
-    fillArea(image, g.x1, g.y1, g.innerLeft, g.y2, colour);
-    fillArea(image, g.innerRight, g.y1, g.x2, g.y2, colour);
+    fillArea(image, g.x1, g.y1, g.x2, g.innerTop, color);
+    fillArea(image, g.x1, g.innerBottom, g.x2, g.y2, color);
+    fillArea(image, g.x1, g.y1, g.innerLeft, g.y2, color);
+    fillArea(image, g.innerRight, g.y1, g.x2, g.y2, color);
 }
 
 QRect CanvasRaster::pixelArea(const CanvasRect& rect) const
@@ -178,7 +178,7 @@ QRect CanvasRaster::pixelArea(const CanvasRect& rect) const
 
 void CanvasRaster::paint(QImage& image, const CanvasRect& rect) const
 {
-    raster(image, geometry(rect), pixelColour(rect.colour));
+    raster(image, geometry(rect), pixelColor(rect.color));
 }
 
 Canvas::Canvas(QWidget* parent)
@@ -322,7 +322,7 @@ void Canvas::flush()
     // In the order of each rectangle's last drawing, so the last one over a pixel paints last.
     std::sort(m_pending.begin(), m_pending.end(), [this](int a, int b) { return slot(a).sequence < slot(b).sequence; });
     for (const int index : m_pending) {
-        CanvasRaster::raster(m_image, geometryOf(index), slot(index).colour);
+        CanvasRaster::raster(m_image, geometryOf(index), slot(index).color);
     }
     forgetPending();
 

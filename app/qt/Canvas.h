@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 // One rectangle as the logic asked for it, in the canvas's logical units, second corner absolute.
 struct CanvasRect {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::int32_t colour = 0; // 24-bit, red in the low byte
+    std::int32_t color = 0; // 24-bit, red in the low byte
     RectKind kind = RectKind::Filled;
 };
 
@@ -44,8 +44,8 @@ private:
     };
 
     Geometry geometry(const CanvasRect& rect) const;
-    static void raster(QImage& image, const Geometry& g, QRgb colour);
-    static QRgb pixelColour(std::int32_t colour) { return qRgb(redOf(colour), greenOf(colour), blueOf(colour)); }
+    static void raster(QImage& image, const Geometry& g, QRgb color);
+    static QRgb pixelColor(std::int32_t color) { return qRgb(redOf(color), greenOf(color), blueOf(color)); }
 
     // One axis of the mapping: the pixel edge of a logical coordinate, held within one pixel
     // outside the image. Whole coordinates in and near the logical space are looked up in a table
@@ -79,12 +79,12 @@ public:
     explicit Canvas(QWidget* parent = nullptr);
 
     void setScale(float width, float height, float top, float left);
-    // Cheap: the rectangle's colour and its place in the drawing order are kept in the slot for
+    // Cheap: the rectangle's color and its place in the drawing order are kept in the slot for
     // its area, so the search's endless repainting of the same cells costs a few stores a cell.
-    void drawRect(const CanvasRect& rect) { drawRect(rect.x1, rect.y1, rect.x2, rect.y2, rect.colour, rect.kind); }
+    void drawRect(const CanvasRect& rect) { drawRect(rect.x1, rect.y1, rect.x2, rect.y2, rect.color, rect.kind); }
     // The same from the rectangle's values: a caller that has them in registers should not have
     // to store a CanvasRect only for it to be read back at once.
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind);
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind);
     // Rasters what was drawn since the last flush into the backing image, in the order it was
     // drawn, and asks Qt to repaint the part that changed.
     void flush();
@@ -115,7 +115,7 @@ private:
     // One rectangle's area as the current mapping puts it, and the last time it was drawn since
     // the last flush. The picture's pixels are those of the last rectangle drawn over each: an
     // earlier drawing of the same rectangle is never the last one over any pixel, so only the
-    // last colour of each matters, painted in the order of those last drawings.
+    // last color of each matters, painted in the order of those last drawings.
     //
     // A slot is half a cache line, so the search's few dozen cells stay in a few dozen lines;
     // the pixels each rectangle maps to are kept beside the slots, in m_geometries.
@@ -125,7 +125,7 @@ private:
         bool pending = false;         // drawn since the last flush, and listed in m_pending
         bool drawable = false;        // maps to at least one pixel
         std::uint32_t generation = 0; // the slot is stale unless this is m_generation
-        QRgb colour = 0;              // of its last drawing
+        QRgb color = 0;               // of its last drawing
         std::uint32_t sequence = 0;   // where its last drawing falls in the drawing order
         bool holds(const Key& key) const
         {
@@ -172,18 +172,18 @@ private:
 };
 
 // Drawn for every cell the search paints, hundreds of millions of times in a full run, so the
-// common case stays in the caller: the rectangle's slot is known and only its colour changes.
-inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind)
+// common case stays in the caller: the rectangle's slot is known and only its color changes.
+inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind)
 {
     if (m_recording) [[unlikely]]
-        record(CanvasRect{x1, y1, x2, y2, colour, kind});
+        record(CanvasRect{x1, y1, x2, y2, color, kind});
     // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
     // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
     const Key key{std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), std::bit_cast<std::uint32_t>(x2),
                   std::bit_cast<std::uint32_t>(y2), static_cast<std::uint8_t>(kind)};
     int index = slotOf(key);
     if (const Slot& home = slot(index); home.generation != m_generation || !home.holds(key)) [[unlikely]]
-        index = lookUp(index, key, CanvasRect{x1, y1, x2, y2, colour, kind});
+        index = lookUp(index, key, CanvasRect{x1, y1, x2, y2, color, kind});
     Slot& known = slot(index);
     if (!known.drawable)
         return;
@@ -191,7 +191,7 @@ inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_
     // rectangles, the canvas does.
     if (m_sequence == UINT32_MAX) [[unlikely]]
         flush();
-    known.colour = CanvasRaster::pixelColour(colour);
+    known.color = CanvasRaster::pixelColor(color);
     known.sequence = ++m_sequence;
     if (!known.pending) [[unlikely]]
         markPending(index);

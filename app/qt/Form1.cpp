@@ -1,9 +1,10 @@
 // Form1: its controls laid out from the twips of the design, its menus, and the wiring of its events.
-#include "Form1.h"
+#include "app/qt/Form1.h"
 
-#include "Canvas.h"
-#include "Program.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "app/qt/Canvas.h"
+#include "core/Program.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,10 +29,10 @@ QRect twipsRect(int left, int top, int width, int height)
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
-void setColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
+void setColor(QWidget* widget, QPalette::ColorRole role, QColor color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, colour);
+    palette.setColor(role, color);
     widget->setPalette(palette);
 }
 
@@ -105,17 +106,17 @@ void Form1::buildControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    // The form's own text colour. No control shows text in it; the ones that inherit it get
-    // their own colours back below so that they stay readable.
-    setColour(this, QPalette::WindowText, QColor(255, 255, 255));
+    // The form's own text color. No control shows text in it; the ones that inherit it get
+    // their own colors back below so that they stay readable.
+    setColor(this, QPalette::WindowText, QColor(255, 255, 255));
 
     m_Label1 = new QLabel(QStringLiteral("板　並　べ"), client);
     m_Label1->setObjectName(QStringLiteral("Label1"));
     m_Label1->setGeometry(twipsRect(240, 0, 2775, 375));
     m_Label1->setAlignment(Qt::AlignCenter);
     m_Label1->setAutoFillBackground(true);
-    setColour(m_Label1, QPalette::Window, QColor(255, 255, 128));
-    setColour(m_Label1, QPalette::WindowText, QColor(255, 0, 0));
+    setColor(m_Label1, QPalette::Window, QColor(255, 255, 128));
+    setColor(m_Label1, QPalette::WindowText, QColor(255, 0, 0));
     QFont heading;
     // The design names a Windows face; the others are the Gothic faces a Linux desktop has, so
     // the heading renders in one face whichever of them is installed.
@@ -135,15 +136,15 @@ void Form1::buildControls()
     m_Command1 = new RunButton(QStringLiteral("実行"), client);
     m_Command1->setObjectName(QStringLiteral("Command1"));
     m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
-    setColour(m_Command1, QPalette::Button, QColor(255, 0, 0));
+    setColor(m_Command1, QPalette::Button, QColor(255, 0, 0));
 
     m_Frame1 = new QFrame(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
     m_Frame1->setGeometry(twipsRect(3480, 0, 4695, 615));
     m_Frame1->setFrameShape(QFrame::Box);
     m_Frame1->setAutoFillBackground(true);
-    setColour(m_Frame1, QPalette::Window, QColor(255, 192, 128));
-    setColour(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
+    setColor(m_Frame1, QPalette::Window, QColor(255, 192, 128));
+    setColor(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
     m_Frame1->hide();
 
     m_Command2 = new QPushButton(QStringLiteral("次へ"), m_Frame1);
@@ -159,10 +160,10 @@ void Form1::buildControls()
     m_Text1->setGeometry(twipsRect(1440, 240, 975, 270));
     m_Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_Text1->setReadOnly(true); // only the pause writes the number
-    setColour(m_Text1, QPalette::Base, QColor(192, 255, 192));
-    setColour(m_Text1, QPalette::Text, QColor(255, 0, 0));
+    setColor(m_Text1, QPalette::Base, QColor(192, 255, 192));
+    setColor(m_Text1, QPalette::Text, QColor(255, 0, 0));
 
-    // No background of its own: the panel's colour shows through.
+    // No background of its own: the panel's color shows through.
     m_Label2 = new QLabel(QStringLiteral("パターン番号"), m_Frame1);
     m_Label2->setObjectName(QStringLiteral("Label2"));
     m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
@@ -173,9 +174,9 @@ void Form1::buildControls()
 void Form1::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    // The bar keeps the desktop's text colour rather than the form's white.
-    setColour(bar, QPalette::WindowText, QApplication::palette(bar).color(QPalette::WindowText));
-    setColour(bar, QPalette::ButtonText, QApplication::palette(bar).color(QPalette::ButtonText));
+    // The bar keeps the desktop's text color rather than the form's white.
+    setColor(bar, QPalette::WindowText, QApplication::palette(bar).color(QPalette::WindowText));
+    setColor(bar, QPalette::ButtonText, QApplication::palette(bar).color(QPalette::ButtonText));
 
     m_m1 = bar->addMenu(QStringLiteral("板サイズ"));
     m_m1->setObjectName(QStringLiteral("m1"));

@@ -1,9 +1,10 @@
 // The Qt platform: controls by name, the canvas, the rationed event pump, file input and the way out.
-#include "QtPlatform.h"
+#include "app/qt/QtPlatform.h"
 
-#include "Canvas.h"
-#include "CheckedArray.h"
-#include "Form1.h"
+#include "app/qt/Canvas.h"
+#include "app/qt/Form1.h"
+#include "core/CheckedArray.h"
+#include "platform/DiskInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,16 +96,16 @@ void QtPlatform::setCanvasScale(float width, float height, float top, float left
     m_form.Picture1()->setScale(width, height, top, left);
 }
 
-void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner)
 {
     if (corner == SecondCorner::Relative) {
         x2 += x1;
         y2 += y1;
     }
-    m_form.Picture1()->drawRect(x1, y1, x2, y2, colour, kind);
+    m_form.Picture1()->drawRect(x1, y1, x2, y2, color, kind);
     if (kind == RectKind::Filled)
-        ++(colour == RGB(255, 255, 255) ? m_whiteFills : m_colourFills);
+        ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
 }
 
 void QtPlatform::pumpEvents()

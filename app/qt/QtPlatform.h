@@ -1,7 +1,7 @@
 // The platform the program's logic runs on, made of the Form1 window and the Qt event loop.
 #pragma once
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@ public:
     void setFocus(Control control) override;
 
     void setCanvasScale(float width, float height, float top, float left) override;
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
 
     // The search calls this before every orientation it tries, well over a billion times in a
@@ -47,9 +47,9 @@ public:
     std::int64_t dispatchCount() const { return m_dispatches; }
     std::int64_t waitCount() const { return m_waits; }
     std::int64_t flushCount() const { return m_flushes; }
-    // Filled rectangles drawn in white (cells taken off) and in any other colour (cells covered).
+    // Filled rectangles drawn in white (cells taken off) and in any other color (cells covered).
     std::int64_t whiteFillCount() const { return m_whiteFills; }
-    std::int64_t colourFillCount() const { return m_colourFills; }
+    std::int64_t colorFillCount() const { return m_colorFills; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -67,7 +67,7 @@ private:
     std::int64_t m_waits = 0;
     std::int64_t m_flushes = 0;
     std::int64_t m_whiteFills = 0;
-    std::int64_t m_colourFills = 0;
+    std::int64_t m_colorFills = 0;
     Clock::time_point m_lastDispatch{};
     Clock::time_point m_lastFlush{};
 };

@@ -94,8 +94,8 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
     EXPECT_EQ(session.program.exitStatus(), 0);
     EXPECT_EQ(session.program.state.Depth, 0);
     EXPECT_EQ(counts.outlines, 3);
-    EXPECT_EQ(counts.colouredCells, counts.whiteCells) << "every piece placed is taken off again";
-    EXPECT_EQ(counts.colouredCells % 5, 0);
+    EXPECT_EQ(counts.coloredCells, counts.whiteCells) << "every piece placed is taken off again";
+    EXPECT_EQ(counts.coloredCells % 5, 0);
     for (int x = 1; x <= 10; ++x) {
         for (int y = 1; y <= 6; ++y)
             EXPECT_EQ(session.program.state.Board[x][y], EMPTY) << "Board[" << x << "][" << y << "]";

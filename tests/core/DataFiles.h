@@ -1,7 +1,7 @@
 // Orientation files for the tests: the shipped one, and small hand-made tables.
 #pragma once
 
-#include "FormState.h"
+#include "core/FormState.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-// The drawing calls: the frame for each cell size, the cell painter's corners, the piece colours.
-#include "BoardDrawing.h"
+// The drawing calls: the frame for each cell size, the cell painter's corners, the piece colors.
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "draw/BoardDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +66,15 @@ class PaintCellTest : public ::testing::TestWithParam<CellCase> {};
 
 } // namespace
 
-TEST_P(PaintCellTest, FillsTheCellWithASecondCornerOneCellSizeAwayInTheGivenColour)
+TEST_P(PaintCellTest, FillsTheCellWithASecondCornerOneCellSizeAwayInTheGivenColor)
 {
     const CellCase& c = GetParam();
     FakeSession session;
     session.program.state.CellSize = c.size;
-    const std::int32_t colour = RGB(12, 34, 56);
-    PaintCell(session.program, c.x, c.y, colour);
+    const std::int32_t color = RGB(12, 34, 56);
+    PaintCell(session.program, c.x, c.y, color);
     ASSERT_EQ(session.platform.calls().size(), 1u);
-    EXPECT_EQ(session.platform.calls()[0], Call::cell(c.left, c.top, static_cast<float>(c.size), colour));
+    EXPECT_EQ(session.platform.calls()[0], Call::cell(c.left, c.top, static_cast<float>(c.size), color));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, PaintCellTest,
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, PaintCellTest,
                                     std::to_string(c.size);
                          });
 
-TEST(SelectPieceColor, GivesEachPieceItsColour)
+TEST(SelectPieceColor, GivesEachPieceItsColor)
 {
     const std::int32_t expected[13] = {
         0,
@@ -115,7 +115,7 @@ TEST(SelectPieceColor, GivesEachPieceItsColour)
     }
 }
 
-TEST(SelectPieceColor, KeepsTheColourForAPieceNumberOutsideOneToTwelve)
+TEST(SelectPieceColor, KeepsTheColorForAPieceNumberOutsideOneToTwelve)
 {
     FakeSession session;
     FormState& s = session.program.state;
@@ -128,7 +128,7 @@ TEST(SelectPieceColor, KeepsTheColourForAPieceNumberOutsideOneToTwelve)
     }
 }
 
-TEST(Colour, HoldsRedInTheLowByteThenGreenThenBlue)
+TEST(Color, HoldsRedInTheLowByteThenGreenThenBlue)
 {
     EXPECT_EQ(RGB(0x12, 0x34, 0x56), 0x563412);
     EXPECT_EQ(redOf(0x563412), 0x12);

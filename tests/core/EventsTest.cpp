@@ -1,6 +1,7 @@
 // The window's events arriving in the middle of the search and the pause: Quit, Abort, Run, the sizes.
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "app/Form1Events.h"
 
 #include <gtest/gtest.h>
 

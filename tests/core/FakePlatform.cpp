@@ -1,7 +1,8 @@
 // The recording, scripted fake platform of the headless tests.
 #include "FakePlatform.h"
 
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,10 @@
 
 namespace {
 
-std::string colourText(std::int32_t colour)
+std::string colorText(std::int32_t color)
 {
     std::ostringstream text;
-    text << "(" << redOf(colour) << "," << greenOf(colour) << "," << blueOf(colour) << ")";
+    text << "(" << redOf(color) << "," << greenOf(color) << "," << blueOf(color) << ")";
     return text.str();
 }
 
@@ -65,13 +66,13 @@ Call Call::outline(float x1, float y1, float x2, float y2)
     c.y1 = y1;
     c.x2 = x2;
     c.y2 = y2;
-    c.colour = RGB(0, 0, 0);
+    c.color = RGB(0, 0, 0);
     c.rectKind = RectKind::Outline;
     c.corner = SecondCorner::Absolute;
     return c;
 }
 
-Call Call::cell(float left, float top, float size, std::int32_t colour)
+Call Call::cell(float left, float top, float size, std::int32_t color)
 {
     Call c;
     c.kind = CallKind::DrawRect;
@@ -79,7 +80,7 @@ Call Call::cell(float left, float top, float size, std::int32_t colour)
     c.y1 = top;
     c.x2 = size;
     c.y2 = size;
-    c.colour = colour;
+    c.color = color;
     c.rectKind = RectKind::Filled;
     c.corner = SecondCorner::Relative;
     return c;
@@ -141,8 +142,8 @@ std::string describe(const Call& c)
         out << "setCanvasScale(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
         break;
     case CallKind::DrawRect:
-        out << "drawRect(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ", " << colourText(c.colour)
-            << ", " << (c.rectKind == RectKind::Filled ? "filled" : "outline") << ", "
+        out << "drawRect(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ", " << colorText(c.color) << ", "
+            << (c.rectKind == RectKind::Filled ? "filled" : "outline") << ", "
             << (c.corner == SecondCorner::Relative ? "relative" : "absolute") << ")";
         break;
     case CallKind::Pump:
@@ -330,17 +331,17 @@ void FakePlatform::setCanvasScale(float width, float height, float top, float le
     record(Call::canvasScale(width, height, top, left));
 }
 
-void FakePlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+void FakePlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                             SecondCorner corner)
 {
     if (m_ended || m_frameShown) [[unlikely]]
         noteOddity(m_ended ? "drawRect after the program ended" : "drawRect during a pause");
     if (kind == RectKind::Outline)
         ++m_counts.outlines;
-    else if (colour == RGB(255, 255, 255))
+    else if (color == RGB(255, 255, 255))
         ++m_counts.whiteCells;
     else
-        ++m_counts.colouredCells;
+        ++m_counts.coloredCells;
     if (m_mode == Mode::Record) {
         Call c;
         c.kind = CallKind::DrawRect;
@@ -348,7 +349,7 @@ void FakePlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t
         c.y1 = y1;
         c.x2 = x2;
         c.y2 = y2;
-        c.colour = colour;
+        c.color = color;
         c.rectKind = kind;
         c.corner = corner;
         m_calls.push_back(std::move(c));

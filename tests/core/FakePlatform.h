@@ -1,10 +1,11 @@
 // A platform for headless tests: records every call, serves files from memory, plays scripted events.
 #pragma once
 
-#include "Orientations.h"
-#include "Platform.h"
-#include "Program.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "core/Platform.h"
+#include "core/Program.h"
+#include "pieces/Orientations.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +37,7 @@ struct Call {
     bool visible = false;
     std::string text;                     // set text, file name, failure message, event name
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0; // rectangle corners; canvas width, height, top, left
-    std::int32_t colour = 0;
+    std::int32_t color = 0;
     RectKind rectKind = RectKind::Outline;
     SecondCorner corner = SecondCorner::Absolute;
     int status = 0;
@@ -47,9 +48,9 @@ struct Call {
     static Call textOf(Control control, const std::string& text);
     static Call focus(Control control);
     static Call canvasScale(float width, float height, float top, float left);
-    static Call outline(float x1, float y1, float x2, float y2);              // black, absolute corners
-    static Call cell(float left, float top, float size, std::int32_t colour); // filled, relative
-    static Call simple(CallKind kind);                                        // pump, wait, beep
+    static Call outline(float x1, float y1, float x2, float y2);             // black, absolute corners
+    static Call cell(float left, float top, float size, std::int32_t color); // filled, relative
+    static Call simple(CallKind kind);                                       // pump, wait, beep
     static Call readFile(const std::string& name);
     static Call end(int status);
     static Call failure(const std::string& message);
@@ -104,7 +105,7 @@ struct CallCounts {
     std::int64_t beeps = 0;
     std::int64_t pauses = 0; // Frame1 shown
     std::int64_t outlines = 0;
-    std::int64_t colouredCells = 0;
+    std::int64_t coloredCells = 0;
     std::int64_t whiteCells = 0;
     std::int64_t failures = 0;
     std::int64_t ends = 0;
@@ -138,7 +139,7 @@ public:
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;
     void setCanvasScale(float width, float height, float top, float left) override;
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
     void pumpEvents() override;
     void waitForEvents() override;

@@ -144,7 +144,7 @@ TEST_F(FirstPatterns, AfterAPatternRemovesTheLastPieceAndTriesTheNextOrientation
     ASSERT_EQ(removed.size(), 5u);
     for (std::size_t i = 0; i < placed.size(); ++i) {
         Call white = placed[i];
-        white.colour = RGB(255, 255, 255);
+        white.color = RGB(255, 255, 255);
         EXPECT_EQ(removed[i], white) << "cell " << i;
     }
     EXPECT_EQ(placed[0].x1, 100 + (full.StackX[11] - 1) * 50);

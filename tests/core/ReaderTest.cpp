@@ -1,6 +1,7 @@
 // Reading the orientation file: the layouts that give the same table, and the failures.
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "app/Form1Events.h"
 
 #include <gtest/gtest.h>
 

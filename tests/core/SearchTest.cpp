@@ -11,10 +11,10 @@ constexpr std::int32_t kGreen = RGB(0, 255, 0); // piece 2
 constexpr std::int32_t kBlue = RGB(0, 0, 255);  // piece 3
 constexpr std::int32_t kWhite = RGB(255, 255, 255);
 
-Call cellAt(int x, int y, std::int32_t colour, int size = 50)
+Call cellAt(int x, int y, std::int32_t color, int size = 50)
 {
     return Call::cell(static_cast<float>(100 + (x - 1) * size), static_cast<float>(70 + (y - 1) * size),
-                      static_cast<float>(size), colour);
+                      static_cast<float>(size), color);
 }
 
 void addPumps(std::vector<Call>& calls, int count)
@@ -23,10 +23,10 @@ void addPumps(std::vector<Call>& calls, int count)
         calls.push_back(Call::simple(CallKind::Pump));
 }
 
-void addCells(std::vector<Call>& calls, std::initializer_list<std::array<int, 2>> cells, std::int32_t colour)
+void addCells(std::vector<Call>& calls, std::initializer_list<std::array<int, 2>> cells, std::int32_t color)
 {
     for (const auto& c : cells)
-        calls.push_back(cellAt(c[0], c[1], colour));
+        calls.push_back(cellAt(c[0], c[1], color));
 }
 
 // Start-up with the given file, then Run.
@@ -136,8 +136,8 @@ TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenEndsWithoutPausing)
     EXPECT_EQ(platform.counts().beeps, 0);
     EXPECT_EQ(platform.counts().pauses, 0);
     EXPECT_EQ(platform.counts().waits, 0);
-    EXPECT_GT(platform.counts().colouredCells, 15);
-    EXPECT_EQ(platform.counts().colouredCells, platform.counts().whiteCells);
+    EXPECT_GT(platform.counts().coloredCells, 15);
+    EXPECT_EQ(platform.counts().coloredCells, platform.counts().whiteCells);
     EXPECT_EQ(platform.calls().back(), Call::end(0));
     ASSERT_GE(platform.calls().size(), 2u);
     EXPECT_EQ(platform.calls().end()[-2], Call::simple(CallKind::Pump));
@@ -193,7 +193,7 @@ TEST(Search, FitTestLooksOnlyAtCellsOneToFourUpToTheFirstTaken)
     loadAndRun(session, tableText({{1, kVerticalI}, {2, {{{-9, -9}, {0, -1}, {-5, 0}, {0, 1}, {0, 2}}}}}));
     EXPECT_EQ(session.platform.counts().failures, 0);
     EXPECT_EQ(session.program.exitStatus(), 0);
-    EXPECT_EQ(session.platform.counts().colouredCells, 5);
+    EXPECT_EQ(session.platform.counts().coloredCells, 5);
 }
 
 namespace {
@@ -227,7 +227,7 @@ TEST_P(BadTableTest, LoadsButFailsWhenTheOrientationIsFirstTried)
     EXPECT_NE(calls.end()[-2].text.find(c.index), std::string::npos) << calls.end()[-2].text;
     EXPECT_EQ(calls.end()[-1], Call::end(1));
     EXPECT_EQ(session.platform.counts().pumps, c.pumps);
-    EXPECT_EQ(session.platform.counts().colouredCells, 5 * c.placements);
+    EXPECT_EQ(session.platform.counts().coloredCells, 5 * c.placements);
     EXPECT_EQ(session.platform.counts().whiteCells, 0);
     EXPECT_EQ(session.platform.counts().failures, 1);
     EXPECT_EQ(session.program.exitStatus(), 1);

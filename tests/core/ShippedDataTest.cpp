@@ -135,7 +135,7 @@ TEST_F(ShippedData, NoTwoOrientationsCoverTheSameCells)
 }
 
 // With every image listed under its own piece, the tilings found come in sets of four (the board's
-// symmetries) and each piece keeps one colour whichever way it lies.
+// symmetries) and each piece keeps one color whichever way it lies.
 TEST_F(ShippedData, EachPieceListsEveryRotationAndMirrorImageOfItselfAndNoOther)
 {
     std::map<CellSet, int> pieceOfShape;

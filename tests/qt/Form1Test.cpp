@@ -1,7 +1,7 @@
-// Tests of the Form1 window: layout, texts, colours, fonts, focus order, menus, icon and event wiring.
+// Tests of the Form1 window: layout, texts, colors, fonts, focus order, menus, icon and event wiring.
 #include "WindowSession.h"
 
-#include "Canvas.h"
+#include "app/qt/Canvas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,12 +120,12 @@ TEST_F(Form1Layout, LabelsAreCentredAndTheNumberBoxRightAlignedAndReadOnly)
     EXPECT_TRUE(form.Text1()->isReadOnly());
 }
 
-TEST_F(Form1Layout, ControlsHaveTheirDesignedColours)
+TEST_F(Form1Layout, ControlsHaveTheirDesignedColors)
 {
     struct Case {
         const char* control;
         QPalette::ColorRole role;
-        QColor colour;
+        QColor color;
     };
     const Case cases[] = {
         {"Label1", QPalette::Window, {255, 255, 128}}, {"Label1", QPalette::WindowText, {255, 0, 0}},
@@ -135,18 +135,18 @@ TEST_F(Form1Layout, ControlsHaveTheirDesignedColours)
     Form1 form;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        EXPECT_EQ(controlByName(form, c.control)->palette().color(c.role), c.colour);
+        EXPECT_EQ(controlByName(form, c.control)->palette().color(c.role), c.color);
     }
 }
 
-TEST_F(Form1Layout, ColouredControlsArePaintedInTheirColours)
+TEST_F(Form1Layout, ColoredControlsArePaintedInTheirColors)
 {
     Form1 form;
     form.Frame1()->show();
     form.show();
     // Corners, clear of text and of the widgets' own edges.
     EXPECT_EQ(QColor(form.Label1()->grab().toImage().pixel(2, 2)), QColor(255, 255, 128));
-    // Label2 has no background of its own: the panel's colour shows through it.
+    // Label2 has no background of its own: the panel's color shows through it.
     const QImage panel = form.Frame1()->grab().toImage();
     const QPoint label2Corner = form.Label2()->geometry().topLeft() + QPoint(1, 1);
     EXPECT_EQ(QColor(panel.pixel(label2Corner)), QColor(255, 192, 128));
@@ -283,11 +283,11 @@ TEST_F(Form1Layout, IconIsAWhiteSheetOfThreeColumnsByEightRowsWithAGreyShadow)
     Form1 form;
     const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(icon.size(), QSize(32, 32));
-    QSet<QRgb> colours;
+    QSet<QRgb> colors;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            colours.insert(icon.pixel(x, y));
-    EXPECT_LE(colours.size(), 16);
+            colors.insert(icon.pixel(x, y));
+    EXPECT_LE(colors.size(), 16);
 
     const auto isWhite = [&](int x, int y) { return icon.pixel(x, y) == qRgb(255, 255, 255); };
     // Runs of white cells along a line through the sheet's middle.

@@ -1,7 +1,7 @@
 // Tests of the Qt platform: controls by name, canvas forwarding, the rationed pump, files, the way out.
 #include "WindowSession.h"
 
-#include "Canvas.h"
+#include "app/qt/Canvas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +159,7 @@ TEST_F(QtPlatformCanvas, RelativeSecondCornerIsMadeAbsoluteAndAbsoluteIsKept)
     EXPECT_EQ(drawn[0].y1, 70);
     EXPECT_EQ(drawn[0].x2, 150);
     EXPECT_EQ(drawn[0].y2, 120);
-    EXPECT_EQ(drawn[0].colour, RGB(1, 2, 3));
+    EXPECT_EQ(drawn[0].color, RGB(1, 2, 3));
     EXPECT_EQ(drawn[0].kind, RectKind::Filled);
     EXPECT_EQ(drawn[1].x1, 98);
     EXPECT_EQ(drawn[1].y1, 68);

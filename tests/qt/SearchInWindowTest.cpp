@@ -1,8 +1,8 @@
 // Tests of the search as the window shows it: drawing, the pattern panel, Next, the size menu, the ends.
 #include "WindowSession.h"
 
-#include "BoardDrawing.h"
-#include "Canvas.h"
+#include "app/qt/Canvas.h"
+#include "draw/BoardDrawing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,7 @@ namespace {
 
 using SearchInWindow = QtTest;
 
-// Colour each playing cell should have with the pieces of the stack on the board.
+// Color each playing cell should have with the pieces of the stack on the board.
 std::map<std::pair<int, int>, std::int32_t> cellsOnTheBoard(const FormState& s)
 {
     std::map<std::pair<int, int>, std::int32_t> cells;
@@ -25,7 +25,7 @@ std::map<std::pair<int, int>, std::int32_t> cellsOnTheBoard(const FormState& s)
         const int orient = s.StackOrient[depth];
         for (int i = 0; i <= 4; ++i)
             cells[{s.StackX[depth] + s.OffX[orient][i], s.StackY[depth] + s.OffY[orient][i]}] =
-                pieceColour(s.PieceOf[orient]);
+                pieceColor(s.PieceOf[orient]);
     }
     return cells;
 }
@@ -39,7 +39,7 @@ float cellCentreY(int y, int size)
     return static_cast<float>(kBoardTop + (y - 1) * size) + size / 2.0f;
 }
 
-TEST_F(SearchInWindow, FirstPatternShowsTheFullBoardInPieceColoursInsideTheFrame)
+TEST_F(SearchInWindow, FirstPatternShowsTheFullBoardInPieceColorsInsideTheFrame)
 {
     WindowSession session;
     Form1& form = session.form;
@@ -47,9 +47,9 @@ TEST_F(SearchInWindow, FirstPatternShowsTheFullBoardInPieceColoursInsideTheFrame
         const FormState& s = session.program.state;
         const auto cells = cellsOnTheBoard(s);
         EXPECT_EQ(cells.size(), 60u);
-        for (const auto& [cell, colour] : cells) {
+        for (const auto& [cell, color] : cells) {
             SCOPED_TRACE(testing::Message() << "cell " << cell.first << "," << cell.second);
-            EXPECT_EQ(canvasPixel(form, cellCentreX(cell.first, 50), cellCentreY(cell.second, 50)), toQRgb(colour));
+            EXPECT_EQ(canvasPixel(form, cellCentreX(cell.first, 50), cellCentreY(cell.second, 50)), toQRgb(color));
         }
         const QRgb black = qRgb(0, 0, 0);
         EXPECT_TRUE(canvasAreaIs(form, 98, 68, 100, 372, black)) << "left";

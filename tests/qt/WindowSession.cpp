@@ -1,8 +1,8 @@
 // Test support: the scripted platform, the whole-program session and canvas probes.
 #include "WindowSession.h"
 
-#include "BoardDrawing.h"
-#include "Canvas.h"
+#include "app/qt/Canvas.h"
+#include "draw/BoardDrawing.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -17,9 +17,9 @@ void post(std::function<void()> action)
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
 }
 
-QRgb toQRgb(std::int32_t colour)
+QRgb toQRgb(std::int32_t color)
 {
-    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
+    return qRgb(redOf(color), greenOf(color), blueOf(color));
 }
 
 void ScriptedPlatform::atPump(std::int64_t pump, std::function<void()> action)
@@ -117,7 +117,7 @@ QRgb canvasPixel(Form1& form, float x, float y)
     return image.pixel(centre) | 0xff000000u; // opaque, to compare with qRgb()
 }
 
-bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colour)
+bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb color)
 {
     const QImage image = form.Picture1()->picture();
     const QRect area = pixelArea(image, x1, y1, x2, y2);
@@ -125,7 +125,7 @@ bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colo
         return false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if ((image.pixel(x, y) | 0xff000000u) != (colour | 0xff000000u))
+            if ((image.pixel(x, y) | 0xff000000u) != (color | 0xff000000u))
                 return false;
         }
     }

@@ -1,9 +1,9 @@
 // Test support: the whole program in its Qt window, with a test's script between the logic and Qt.
 #pragma once
 
-#include "Form1.h"
-#include "Program.h"
-#include "QtPlatform.h"
+#include "app/qt/Form1.h"
+#include "app/qt/QtPlatform.h"
+#include "core/Program.h"
 
 #include <QRgb>
 
@@ -22,7 +22,7 @@ std::vector<std::string> takeQtWarnings();
 // Runs action from Qt's event loop, as the next event to be dispatched.
 void post(std::function<void()> action);
 
-QRgb toQRgb(std::int32_t colour);
+QRgb toQRgb(std::int32_t color);
 
 // Forwards every operation to the Qt platform, and runs the test's actions at chosen moments:
 // at a given call of the search's pump, or when a pattern pause starts waiting.
@@ -50,10 +50,10 @@ public:
     {
         m_qt.setCanvasScale(width, height, top, left);
     }
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override
     {
-        m_qt.drawRect(x1, y1, x2, y2, colour, kind, corner);
+        m_qt.drawRect(x1, y1, x2, y2, color, kind, corner);
     }
     void pumpEvents() override;
     void waitForEvents() override;
@@ -102,8 +102,8 @@ struct WindowSession {
 
 // The canvas picture's pixel at the centre of a point of the logical 640 x 400 space.
 QRgb canvasPixel(Form1& form, float x, float y);
-// Every pixel of a logical rectangle's area has this colour.
-bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colour);
+// Every pixel of a logical rectangle's area has this color.
+bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb color);
 
 // Widgets that take part in the tests' clicks.
 void clickButton(QWidget* button);

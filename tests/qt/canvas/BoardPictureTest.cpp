@@ -1,8 +1,8 @@
 // The board as the program draws it through the canvas: frame and cells tile, removals touch one cell only.
 #include "CanvasTestSupport.h"
 
-#include "BoardDrawing.h"
-#include "Program.h"
+#include "core/Program.h"
+#include "draw/BoardDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace {
 
 const int kCellSizes[] = {20, 30, 40, 50};
 
-std::int32_t colourOfCell(int x, int y)
+std::int32_t colorOfCell(int x, int y)
 {
-    return pieceColour((x * 5 + y) % 12 + 1);
+    return pieceColor((x * 5 + y) % 12 + 1);
 }
 
 CanvasRect logical(int x1, int y1, int x2, int y2)
@@ -27,19 +27,19 @@ QRect cellArea(const CanvasRaster& raster, int x, int y, int size)
     return raster.pixelArea(logical(left, top, left + size, top + size));
 }
 
-void fill(QImage& image, const QRegion& region, QRgb colour)
+void fill(QImage& image, const QRegion& region, QRgb color)
 {
     for (const QRect& rect : region)
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x)
-                image.setPixel(x, y, colour);
+                image.setPixel(x, y, color);
 }
 
 // A canvas with the program's frame at one cell size, and the program drawing on it.
 struct Board {
     explicit Board(int size) : canvas(makeProgramCanvas()), platform(*canvas), program(platform)
     {
-        SetCanvasScale(program);
+        setUpCanvasSpace(program);
         program.state.CellSize = size;
         DrawFrame(program);
     }
@@ -66,7 +66,7 @@ TEST(BoardPicture, FrameAndEveryCellPaintedShowEachCellInItsOwnPixels)
         Board board(size);
         for (int x = 1; x <= 10; ++x)
             for (int y = 1; y <= 6; ++y)
-                PaintCell(board.program, x, y, colourOfCell(x, y));
+                PaintCell(board.program, x, y, colorOfCell(x, y));
 
         const QImage picture = board.canvas->picture();
         const CanvasRaster raster = board.raster();
@@ -74,7 +74,7 @@ TEST(BoardPicture, FrameAndEveryCellPaintedShowEachCellInItsOwnPixels)
         fill(expected, frameRing(raster, size), qRgb(0, 0, 0));
         for (int x = 1; x <= 10; ++x)
             for (int y = 1; y <= 6; ++y)
-                fill(expected, cellArea(raster, x, y, size), rgbOf(colourOfCell(x, y)));
+                fill(expected, cellArea(raster, x, y, size), rgbOf(colorOfCell(x, y)));
         EXPECT_EQ(pictureDifference(picture, expected), "");
     }
 }
@@ -86,7 +86,7 @@ TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
         Board board(size);
         for (int x = 1; x <= 10; ++x)
             for (int y = 1; y <= 6; ++y)
-                PaintCell(board.program, x, y, colourOfCell(x, y));
+                PaintCell(board.program, x, y, colorOfCell(x, y));
         const CanvasRaster raster = board.raster();
 
         // Cells go one at a time, in an order that leaves both painted and white neighbours.
@@ -105,12 +105,12 @@ TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
 
 TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
 {
-    // Placing and removing with no flush in between: the white cells must win over the coloured
-    // ones queued before them, and the cells around must keep their colours.
+    // Placing and removing with no flush in between: the white cells must win over the colored
+    // ones queued before them, and the cells around must keep their colors.
     Board board(50);
     for (int x = 1; x <= 10; ++x)
         for (int y = 1; y <= 6; ++y)
-            PaintCell(board.program, x, y, colourOfCell(x, y));
+            PaintCell(board.program, x, y, colorOfCell(x, y));
     const QImage before = board.canvas->picture();
     const CanvasRaster raster = board.raster();
     const int piece[5][2] = {{3, 2}, {3, 3}, {4, 3}, {3, 4}, {2, 3}};
@@ -138,7 +138,7 @@ TEST(BoardPicture, EveryCellAtEveryCellSizeHasASlotOfItsOwnSoDrawingNeverWaitsFo
         for (int round = 0; round < 3; ++round)
             for (int x = 1; x <= 10; ++x)
                 for (int y = 1; y <= 6; ++y) {
-                    PaintCell(board.program, x, y, colourOfCell(x, y));
+                    PaintCell(board.program, x, y, colorOfCell(x, y));
                     PaintCell(board.program, x, y, kWhite);
                 }
         EXPECT_EQ(board.canvas->forcedFlushCount(), 0);

@@ -9,9 +9,9 @@ CanvasRaster rasterFor(QSize pixels, Scale scale)
     return CanvasRaster(pixels, scale.width, scale.height, scale.top, scale.left);
 }
 
-QRgb rgbOf(std::int32_t colour)
+QRgb rgbOf(std::int32_t color)
 {
-    return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
+    return qRgb(redOf(color), greenOf(color), blueOf(color));
 }
 
 QImage whiteImage(QSize size)
@@ -67,13 +67,13 @@ std::string pictureDifference(const QImage& actual, const QImage& expected)
     return std::to_string(count) + " pixels differ, the first " + first;
 }
 
-std::string regionDifference(const QImage& image, const QRegion& region, QRgb colour)
+std::string regionDifference(const QImage& image, const QRegion& region, QRgb color)
 {
     QImage expected = whiteImage(image.size());
     for (const QRect& rect : region) {
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x)
-                expected.setPixel(x, y, colour);
+                expected.setPixel(x, y, color);
     }
     return pictureDifference(image, expected);
 }

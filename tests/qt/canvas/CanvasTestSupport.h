@@ -1,8 +1,8 @@
 // Helpers of the canvas tests: a platform drawing on a real Canvas, pictures painted one by one, pixel checks.
 #pragma once
 
-#include "Canvas.h"
-#include "Platform.h"
+#include "app/qt/Canvas.h"
+#include "core/Platform.h"
 
 #include <QImage>
 #include <QRect>
@@ -23,7 +23,7 @@ inline constexpr Scale kProgramScale{640, 400, 0, 0};
 inline constexpr QSize kProgramCanvasSize{600, 369};
 
 CanvasRaster rasterFor(QSize pixels, Scale scale = kProgramScale);
-QRgb rgbOf(std::int32_t colour);
+QRgb rgbOf(std::int32_t color);
 QImage whiteImage(QSize size);
 
 // Every rectangle painted on its own, in order, onto a fresh white image: the picture the canvas
@@ -34,8 +34,8 @@ QImage paintOneByOne(QSize size, Scale scale, const std::vector<CanvasRect>& rec
 // the first one is, for the failure message.
 std::string pictureDifference(const QImage& actual, const QImage& expected);
 
-// Empty when every pixel of image is colour inside region and white outside it.
-std::string regionDifference(const QImage& image, const QRegion& region, QRgb colour);
+// Empty when every pixel of image is color inside region and white outside it.
+std::string regionDifference(const QImage& image, const QRegion& region, QRgb color);
 
 // A canvas at the program's widget size with the program's scale, shown on the offscreen screen.
 std::unique_ptr<Canvas> makeProgramCanvas();
@@ -58,14 +58,14 @@ public:
     {
         m_canvas.setScale(width, height, top, left);
     }
-    void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+    void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override
     {
         if (corner == SecondCorner::Relative) {
             x2 += x1;
             y2 += y1;
         }
-        m_canvas.drawRect(CanvasRect{x1, y1, x2, y2, colour, kind});
+        m_canvas.drawRect(CanvasRect{x1, y1, x2, y2, color, kind});
     }
     void pumpEvents() override
     {

@@ -1,9 +1,10 @@
 // The real search drawing on the canvas, flushed at odd moments and resized mid-run, against the one-by-one picture.
 #include "CanvasTestSupport.h"
 
-#include "BoardDrawing.h"
-#include "Program.h"
-#include "StartUp.h"
+#include "app/Form1Events.h"
+#include "app/StartUp.h"
+#include "core/Program.h"
+#include "draw/BoardDrawing.h"
 
 #include <gtest/gtest.h>
 

@@ -14,18 +14,18 @@ struct Step {
     bool flush = false;
 };
 
-Step fill(float x1, float y1, float x2, float y2, std::int32_t colour)
+Step fill(float x1, float y1, float x2, float y2, std::int32_t color)
 {
-    return {CanvasRect{x1, y1, x2, y2, colour, RectKind::Filled}};
+    return {CanvasRect{x1, y1, x2, y2, color, RectKind::Filled}};
 }
-Step line(float x1, float y1, float x2, float y2, std::int32_t colour)
+Step line(float x1, float y1, float x2, float y2, std::int32_t color)
 {
-    return {CanvasRect{x1, y1, x2, y2, colour, RectKind::Outline}};
+    return {CanvasRect{x1, y1, x2, y2, color, RectKind::Outline}};
 }
 const Step kFlush{{}, true};
 
 constexpr std::int32_t kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
-constexpr std::int32_t kWhiteColour = RGB(255, 255, 255);
+constexpr std::int32_t kWhiteColor = RGB(255, 255, 255);
 
 // Draws the steps on a fresh program-sized canvas with the given scale and returns the picture,
 // with the rectangles drawn, for the reference.
@@ -77,7 +77,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      {fill(10, 10, 40, 40, kRed), fill(30, 30, 60, 60, kBlue), fill(10, 10, 40, 40, kGreen)}},
     {"a cell painted, covered in part by a bigger cell, then whitened",
      kProgramScale,
-     {fill(100, 70, 150, 120, kRed), fill(130, 90, 170, 130, kBlue), fill(100, 70, 150, 120, kWhiteColour)}},
+     {fill(100, 70, 150, 120, kRed), fill(130, 90, 170, 130, kBlue), fill(100, 70, 150, 120, kWhiteColor)}},
     {"the same area again after a flush",
      kCoarse,
      {fill(10, 10, 40, 40, kRed), kFlush, fill(20, 20, 50, 50, kBlue), fill(10, 10, 40, 40, kGreen)}},
@@ -139,7 +139,7 @@ public:
     {
         CanvasRect rect = chance(0.6) ? m_pool[pick(m_pool.size())] : freshRect();
         rect.kind = chance(0.5) ? RectKind::Filled : RectKind::Outline;
-        rect.colour = static_cast<std::int32_t>(m_random() & 0xffffff);
+        rect.color = static_cast<std::int32_t>(m_random() & 0xffffff);
         if (chance(0.25)) {
             rect.x1 += unit(m_scale.width) * jitter();
             rect.y1 += unit(m_scale.height) * jitter();
@@ -230,14 +230,14 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
     // The search's own pattern: a few dozen cells painted again and again, with cells of another
     // size now and then, thousands of rectangles before anyone flushes, nearly all of them left
     // out for a later one of the same cell. Each run stops at another count, since a cell whose
-    // last colour was lost is hidden as soon as that cell is painted again.
+    // last color was lost is hidden as soon as that cell is painted again.
     for (const int count : {511, 512, 513, 520, 1024, 1025, 1500, 4096, 4097, 8200, 30000}) {
         SCOPED_TRACE(count);
         auto canvas = makeProgramCanvas();
         canvas->setScale(kProgramScale.width, kProgramScale.height, kProgramScale.top, kProgramScale.left);
         canvas->setRecording(true);
         std::mt19937 random(20261218);
-        const std::int32_t colours[] = {kRed, kGreen, kBlue, kWhiteColour};
+        const std::int32_t colors[] = {kRed, kGreen, kBlue, kWhiteColor};
         for (int i = 0; i < count; ++i) {
             const int size = random() % 25 == 0 ? 30 : 50;
             const int x = static_cast<int>(random() % 10) + 1;
@@ -245,7 +245,7 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
             const float left = static_cast<float>(100 + (x - 1) * size);
             const float top = static_cast<float>(70 + (y - 1) * size);
             canvas->drawRect(CanvasRect{left, top, left + static_cast<float>(size), top + static_cast<float>(size),
-                                        colours[random() % 4], RectKind::Filled});
+                                        colors[random() % 4], RectKind::Filled});
         }
         const QImage picture = canvas->picture();
         EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())), "");

@@ -1,4 +1,4 @@
-// The mapping of logical rectangles onto pixels: corner cases, outline bands, colours, tiling and the frame.
+// The mapping of logical rectangles onto pixels: corner cases, outline bands, colors, tiling and the frame.
 #include "CanvasTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,14 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-CanvasRect filled(float x1, float y1, float x2, float y2, std::int32_t colour = RGB(0, 0, 0))
+CanvasRect filled(float x1, float y1, float x2, float y2, std::int32_t color = RGB(0, 0, 0))
 {
-    return CanvasRect{x1, y1, x2, y2, colour, RectKind::Filled};
+    return CanvasRect{x1, y1, x2, y2, color, RectKind::Filled};
 }
 
-CanvasRect outline(float x1, float y1, float x2, float y2, std::int32_t colour = RGB(0, 0, 0))
+CanvasRect outline(float x1, float y1, float x2, float y2, std::int32_t color = RGB(0, 0, 0))
 {
-    return CanvasRect{x1, y1, x2, y2, colour, RectKind::Outline};
+    return CanvasRect{x1, y1, x2, y2, color, RectKind::Outline};
 }
 
 // Pixel rectangle from its first pixel and its end, both edges as the half-open area has them.
@@ -99,7 +99,7 @@ TEST(CanvasMapping, PaintsTheMappedAreaAndNothingElse)
         SCOPED_TRACE(c.name);
         QImage image = whiteImage(c.pixels);
         CanvasRect rect = c.rect;
-        rect.colour = RGB(10, 20, 30);
+        rect.color = RGB(10, 20, 30);
         rasterFor(c.pixels, c.scale).paint(image, rect);
         EXPECT_EQ(regionDifference(image, QRegion(c.expected), qRgb(10, 20, 30)), "");
     }
@@ -151,7 +151,7 @@ TEST(CanvasOutline, PaintsTheOneUnitBandInsideTheBorder)
         SCOPED_TRACE(c.name);
         QImage image = whiteImage(kProgramCanvasSize);
         CanvasRect rect = c.rect;
-        rect.colour = RGB(200, 100, 50);
+        rect.color = RGB(200, 100, 50);
         rasterFor(kProgramCanvasSize, c.scale).paint(image, rect);
         QRegion region;
         for (const QRect& band : c.bands)
@@ -160,10 +160,10 @@ TEST(CanvasOutline, PaintsTheOneUnitBandInsideTheBorder)
     }
 }
 
-TEST(CanvasColour, RedIsTheLowByteAndBitsAbove24AreIgnored)
+TEST(CanvasColor, RedIsTheLowByteAndBitsAbove24AreIgnored)
 {
     const struct {
-        std::int32_t colour;
+        std::int32_t color;
         QRgb pixel;
     } cases[] = {
         {RGB(255, 0, 0), qRgb(255, 0, 0)},          {RGB(0, 255, 0), qRgb(0, 255, 0)},
@@ -171,14 +171,14 @@ TEST(CanvasColour, RedIsTheLowByteAndBitsAbove24AreIgnored)
         {0x7f000000 | RGB(1, 2, 3), qRgb(1, 2, 3)}, {RGB(255, 255, 255), qRgb(255, 255, 255)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.colour);
+        SCOPED_TRACE(c.color);
         QImage image = whiteImage({20, 20});
-        rasterFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, c.colour));
+        rasterFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, c.color));
         EXPECT_EQ(regionDifference(image, QRegion(edges(5, 5, 10, 10)), c.pixel), "");
     }
 }
 
-TEST(CanvasColour, PaintsIntoAnImageOfAnotherFormatAsRgb32)
+TEST(CanvasColor, PaintsIntoAnImageOfAnotherFormatAsRgb32)
 {
     QImage image(20, 20, QImage::Format_RGBX8888); // 32 bits a pixel, but not in QRgb order
     image.fill(Qt::white);

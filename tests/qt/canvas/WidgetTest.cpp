@@ -11,14 +11,14 @@
 
 namespace {
 
-CanvasRect cell(float x, float y, float size, std::int32_t colour)
+CanvasRect cell(float x, float y, float size, std::int32_t color)
 {
-    return CanvasRect{x, y, x + size, y + size, colour, RectKind::Filled};
+    return CanvasRect{x, y, x + size, y + size, color, RectKind::Filled};
 }
 
 bool sameRect(const CanvasRect& a, const CanvasRect& b)
 {
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.colour == b.colour && a.kind == b.kind;
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.color == b.color && a.kind == b.kind;
 }
 
 // Keeps the region of every paint event it gets.

@@ -1,19 +1,10 @@
 // Fixed-range arrays whose every index is checked: a bad index is a reported failure, never a stray access.
 #pragma once
 
+#include "core/Failure.h"
+
 #include <array>
-#include <cstdint>
-#include <string>
-
-// Thrown by a checked array on an index outside its range, and by the orientation reader on bad
-// input. It never leaves the program's logic: the event handlers catch it and report it.
-struct RunFailure {
-    std::string message;
-};
-
-// Out of line, so the checks stay small where they are inlined.
-[[noreturn, gnu::cold]] void throwIndexFailure(const char* array, int index, int lo, int hi);
-[[noreturn, gnu::cold]] void throwIndexFailure2(const char* array, int first, int second, int lo, int hi);
+#include <cstddef>
 
 // One dimension with the inclusive index range lo..hi, allocated whole and zero-filled.
 template <typename T, int Lo, int Hi>

@@ -1,14 +1,11 @@
 // The running program as its routines see it: the state record, the platform, and the way out.
 #pragma once
 
-#include "FormState.h"
-#include "Platform.h"
+#include "core/Failure.h"
+#include "core/FormState.h"
+#include "core/Platform.h"
 
 #include <string>
-
-// Thrown inside the logic once the program has ended, to unwind the search and the pause back to
-// the event handler that started them. Handlers catch it; it never reaches the windowing system.
-struct ProgramEnd {};
 
 class Program {
 public:
@@ -23,9 +20,7 @@ public:
     int exitStatus() const { return m_exitStatus; }
 
     // End of program: immediate and silent. Unwinds to the outermost handler.
-    [[noreturn]] void EndProgram();
-    // A failure the program does not handle: reported, then the program ends with status 1.
-    [[noreturn]] void Fail(const std::string& message);
+    [[noreturn]] void endProgram();
 
     // The event pump as the logic uses it: if a handler ended the program, nothing more runs.
     void pump()

@@ -1,7 +1,7 @@
 // The one record of all program state, shared by every routine of the window.
 #pragma once
 
-#include "CheckedArray.h"
+#include "core/CheckedArray.h"
 
 #include <cstdint>
 
@@ -10,7 +10,11 @@ inline constexpr std::int32_t EMPTY = 0;
 inline constexpr std::int32_t COVERED = 1;
 inline constexpr std::int32_t BORDER = 99;
 
-// Fields in their documented order; every array is allocated whole with its inclusive ranges.
+// The orientations of the table, and the pieces they belong to (one copy of each per tiling).
+inline constexpr int kOrientationCount = 63;
+inline constexpr int kPieceCount = 12;
+
+// Fields in a fixed order; every array is allocated whole with its inclusive ranges.
 struct FormState {
     CheckedArray2<std::int32_t, 0, 11, 0, 7> Board{"Board"}; // [column][row]
     CheckedArray<std::int32_t, 0, 12> PieceLeft{"PieceLeft"};

@@ -1,5 +1,5 @@
-// Sequential input from the file system: a whole file, or the system's reason why not.
-#include "Platform.h"
+// File input from the real file system: a whole file, or the system's reason why not.
+#include "platform/DiskInput.h"
 
 #include <cerrno>
 #include <cstring>

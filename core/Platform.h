@@ -36,22 +36,22 @@ constexpr const char* controlName(Control control)
 enum class RectKind { Outline, Filled };
 enum class SecondCorner { Absolute, Relative }; // Relative: (x2, y2) is a width and height
 
-// A colour as a 24-bit value: red in the low byte, then green, then blue.
+// A color as a 24-bit value: red in the low byte, then green, then blue.
 constexpr std::int32_t RGB(int red, int green, int blue)
 {
     return red | (green << 8) | (blue << 16);
 }
-constexpr int redOf(std::int32_t colour)
+constexpr int redOf(std::int32_t color)
 {
-    return colour & 0xff;
+    return color & 0xff;
 }
-constexpr int greenOf(std::int32_t colour)
+constexpr int greenOf(std::int32_t color)
 {
-    return (colour >> 8) & 0xff;
+    return (color >> 8) & 0xff;
 }
-constexpr int blueOf(std::int32_t colour)
+constexpr int blueOf(std::int32_t color)
 {
-    return (colour >> 16) & 0xff;
+    return (color >> 16) & 0xff;
 }
 
 // Result of reading a whole text file: its bytes, or the system's reason why it could not be read.
@@ -60,10 +60,6 @@ struct FileText {
     std::string text;
     std::string error;
 };
-
-// Reads a whole file, named relative to the current folder, byte for byte; on failure, the
-// system's reason. What every platform on a real file system does for readTextFile.
-FileText readFileFromDisk(const std::string& name);
 
 class Platform {
 public:
@@ -77,7 +73,7 @@ public:
     // The canvas: a logical coordinate space, then rectangles given in it. What is drawn must
     // reach the screen without waiting for the logic to stop.
     virtual void setCanvasScale(float width, float height, float top, float left) = 0;
-    virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t colour, RectKind kind,
+    virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner) = 0;
 
     // Runs the handler of every window event already waiting, then returns, waiting or not.

@@ -1,0 +1,29 @@
+// The ways the program ends: by request, or by a failure it does not handle.
+#include "core/Program.h"
+
+#include <cstdio>
+
+void Program::endProgram()
+{
+    if (!m_ended) {
+        m_ended = true;
+        m_exitStatus = 0;
+        platform.endProgram(0);
+    }
+    throw ProgramEnd{};
+}
+
+void Program::failNoThrow(const std::string& message) noexcept
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_exitStatus = 1;
+    try {
+        platform.reportFailure(message);
+    } catch (...) {
+        std::fputs(message.c_str(), stderr);
+        std::fputc('\n', stderr);
+    }
+    platform.endProgram(1);
+}
