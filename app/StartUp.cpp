@@ -15,14 +15,14 @@ void StartUp(Program& program)
     setUpCanvasSpace(program);
     s.CellSize = 50;
 
-    const FileText file = platform.readTextFile(kOrientationFile);
-    if (!file.ok)
+    const OpenedInput file = platform.openInput(kOrientationFile);
+    if (!file.file)
         throw RunFailure{"ファイル \"" + std::string(kOrientationFile) + "\" を開けません: " + file.error};
 
     for (int piece = 1; piece <= kPieceCount; ++piece)
         s.PieceLeft[piece] = 1;
 
-    NumberReader reader(file.text);
+    NumberReader reader(*file.file);
     readOrientations(program, reader, kOrientationFile);
 
     for (int x = 1; x <= 10; ++x) {

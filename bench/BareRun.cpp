@@ -45,7 +45,7 @@ public:
             Form1Events::command2Click(*program);
     }
     void beep() override {}
-    FileText readTextFile(const std::string& name) override { return readFileFromDisk(name); }
+    OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
     void endProgram(int status) override { counts.exitStatus = status; }
     void reportFailure(const std::string& message) override { counts.failure = message; }
 

@@ -1,7 +1,9 @@
 // The seam between the program's logic and the windowing system: every service the logic uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Controls of the main window that the logic acts on by name.
@@ -54,10 +56,20 @@ constexpr int blueOf(std::int32_t color)
     return (color >> 16) & 0xff;
 }
 
-// Result of reading a whole text file: its bytes, or the system's reason why it could not be read.
-struct FileText {
-    bool ok = false;
-    std::string text;
+// A file opened for reading, taken from its start one stretch of bytes after another.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // Puts up to size of the next bytes into buffer and returns how many. 0 means the end of the
+    // file, or that reading failed: then error() gives the system's reason.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Empty unless a read has failed.
+    virtual const std::string& error() const = 0;
+};
+
+// A file opened for input, or the reason it could not be opened (missing, no regular file).
+struct OpenedInput {
+    std::unique_ptr<InputFile> file;
     std::string error;
 };
 
@@ -84,8 +96,8 @@ public:
 
     virtual void beep() = 0;
 
-    // Sequential input: the whole of a file named relative to the current folder.
-    virtual FileText readTextFile(const std::string& name) = 0;
+    // Sequential input: a file named relative to the current folder, opened at its start.
+    virtual OpenedInput openInput(const std::string& name) = 0;
 
     // The program stops: the window goes, and the outermost loop returns with this status as soon
     // as the logic has unwound. Called once.

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as "ita_data2.txt", through the real start-up and a bounded search.
 //
-// The input is what readTextFile returns for the orientation file. Start-up must either fill the
+// The input is the orientation file, read by the program's streaming reader in pieces of sizes
+// drawn from the input itself, so fields and the byte-order mark fall across reads. Start-up must either fill the
 // table exactly as the file format says or end the program with a report that names the file; a
 // table that loads is then searched for a bounded number of event pumps, so piece numbers out of
 // range and walks that leave the grid run into the checked arrays. Whatever the input, the
@@ -12,14 +13,17 @@
 #include "core/Platform.h"
 #include "core/Program.h"
 #include "pieces/Orientations.h"
+#include "pieces/QuotedText.h"
 #include "search/Search.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,6 +161,36 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The input as a file that gives it in pieces of 1 to 64 bytes, their sizes drawn from a generator
+// seeded by the input, so the same input is always read the same way.
+class PieceInput final : public InputFile {
+public:
+    explicit PieceInput(std::string_view bytes) : m_bytes(bytes)
+    {
+        for (char c : bytes.substr(0, 16))
+            m_state = m_state * 31 + static_cast<unsigned char>(c);
+    }
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        check(size > 0, "a read of nothing");
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t piece = 1 + static_cast<std::size_t>((m_state >> 33) % 64);
+        const std::size_t n = std::min({size, piece, m_bytes.size() - m_pos});
+        std::copy_n(m_bytes.data() + m_pos, n, buffer);
+        m_pos += n;
+        return n;
+    }
+
+    const std::string& error() const override { return m_error; }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_pos = 0;
+    std::uint64_t m_state = 0x9E3779B97F4A7C15ULL;
+    std::string m_error;
+};
+
 class FuzzPlatform final : public Platform {
 public:
     FuzzPlatform(std::string_view file, bool tableKeepsRules) : m_file(file), m_tableKeepsRules(tableKeepsRules) {}
@@ -206,10 +240,10 @@ public:
         pumpOnce(true);
     }
     void beep() override { check(searching, "beep outside the search"); }
-    FileText readTextFile(const std::string& name) override
+    OpenedInput openInput(const std::string& name) override
     {
         check(name == kOrientationFile, "opened another file", name);
-        return {true, std::string(m_file), {}};
+        return {std::make_unique<PieceInput>(m_file), {}};
     }
     void endProgram(int status) override
     {
@@ -327,7 +361,8 @@ void checkLoadFailure(const FuzzPlatform& platform, const ExpectedTable& table)
         break;
     case ExpectedTable::Outcome::NotWhole:
     case ExpectedTable::Outcome::TooLarge:
-        check(contains(message, "\"" + table.badField + "\""), "bad value not quoted in the message", message);
+        check(contains(message, quoteOutsideText(table.badField, table.badField.size())),
+              "bad value not quoted in the message", message);
         // The two kinds of bad value end their messages differently; the quoted value sits before.
         check(message.ends_with(table.outcome == ExpectedTable::Outcome::TooLarge ? "範囲を超えています"
                                                                                   : "整数ではありません"),

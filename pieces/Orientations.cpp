@@ -5,6 +5,7 @@
 #include "pieces/NumberReader.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -13,17 +14,17 @@ std::int32_t readValue(NumberReader& reader, const std::string& fileName, int or
     const std::optional<Field> field = reader.next();
     const std::string file = "ファイル \"" + fileName + "\"";
     if (!field) {
+        if (!reader.readError().empty())
+            throw RunFailure{file + " を読み込めません: " + reader.readError()};
         throw RunFailure{file + " の値が足りません: " + std::to_string(kOrientationCount * kValuesPerOrientation) +
                          " 個の値が要りますが " + std::to_string(reader.fieldsRead()) + " 個しかありません"};
     }
-    std::int32_t value = 0;
-    const ParseResult result = parseWholeNumber(field->text, value);
-    if (result == ParseResult::Ok)
-        return value;
+    if (field->result == ParseResult::Ok)
+        return field->value;
     const std::string where = file + " の " + std::to_string(field->line) + " 行目、向き " +
-                              std::to_string(orientation) + " の " + std::to_string(position) + " 番目の値 \"" +
-                              std::string(field->text) + "\"";
-    if (result == ParseResult::TooLarge)
+                              std::to_string(orientation) + " の " + std::to_string(position) + " 番目の値 " +
+                              field->quoted();
+    if (field->result == ParseResult::TooLarge)
         throw RunFailure{where + " は 32 ビット整数の範囲を超えています"};
     throw RunFailure{where + " は整数ではありません"};
 }

@@ -1,27 +1,94 @@
-// File input from the real file system: a whole file, or the system's reason why not.
+// File input from the real file system: a regular file read in order, or the reason why not.
 #include "platform/DiskInput.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-FileText readFileFromDisk(const std::string& name)
+namespace {
+
+std::string systemReason(int error)
 {
-    FileText result;
-    errno = 0;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        result.error = std::strerror(errno);
-        return result;
+    return std::strerror(error);
+}
+
+// What the file is when it is not a regular file, for the reason given to the user.
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "ディレクトリ";
+    if (S_ISFIFO(mode))
+        return "名前付きパイプ (FIFO)";
+    if (S_ISSOCK(mode))
+        return "ソケット";
+    if (S_ISCHR(mode))
+        return "キャラクタデバイス";
+    if (S_ISBLK(mode))
+        return "ブロックデバイス";
+    return "通常のファイル以外のもの";
+}
+
+class DiskInput final : public InputFile {
+public:
+    explicit DiskInput(int fd) : m_fd(fd) {}
+    ~DiskInput() override { ::close(m_fd); }
+    DiskInput(const DiskInput&) = delete;
+    DiskInput& operator=(const DiskInput&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (!m_error.empty())
+            return 0;
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR) {
+                m_error = systemReason(errno);
+                return 0;
+            }
+        }
     }
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        result.text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        result.error = errno != 0 ? std::strerror(errno) : "read error";
-        result.text.clear();
-        return result;
+
+    const std::string& error() const override { return m_error; }
+
+private:
+    int m_fd;
+    std::string m_error;
+};
+
+} // namespace
+
+OpenedInput openFromDisk(const std::string& name)
+{
+    // Without O_NONBLOCK, opening a named pipe waits until something writes to it, which may be
+    // never; O_NOCTTY keeps a terminal named so from becoming the program's own.
+    int fd = -1;
+    do
+        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return {nullptr, systemReason(errno)};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {nullptr, systemReason(error)};
     }
-    result.ok = true;
-    return result;
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {nullptr, std::string("通常のファイルではなく") + kindOf(info.st_mode) + "です"};
+    }
+    // A regular file never blocks, but reads on a network file system may return early with
+    // EAGAIN while O_NONBLOCK is set.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {nullptr, systemReason(error)};
+    }
+    return {std::make_unique<DiskInput>(fd), {}};
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
-// Reads a whole file, named relative to the current folder, byte for byte; on failure, the
-// system's reason. What a platform on a real file system does for readTextFile.
-FileText readFileFromDisk(const std::string& name);
+// Opens a file named relative to the current folder for reading from its start; what a platform
+// on a real file system does for openInput. Only a regular file (or a link to one) is opened: a
+// folder, a named pipe, a socket or a device gives a reason naming what it is, and opening never
+// waits for a writer or a device.
+OpenedInput openFromDisk(const std::string& name);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -151,9 +152,9 @@ void QtPlatform::beep()
     QApplication::beep();
 }
 
-FileText QtPlatform::readTextFile(const std::string& name)
+OpenedInput QtPlatform::openInput(const std::string& name)
 {
-    return readFileFromDisk(name);
+    return openFromDisk(name);
 }
 
 void QtPlatform::endProgram(int status)
@@ -170,7 +171,16 @@ void QtPlatform::endProgram(int status)
 
 void QtPlatform::reportFailure(const std::string& message)
 {
-    std::fprintf(stderr, "itanarabe: %s\n", message.c_str());
+    const std::string line = "itanarabe: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    QMessageBox::critical(&m_form, QStringLiteral("itanarabe"), QString::fromStdString(message));
+    const QString platform = QGuiApplication::platformName();
+    if (!m_failureBoxAlways && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
+        return;
+    // Plain text: the message may quote the data file, and rich text there could lay out a box
+    // too tall for the screen or load a picture.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("itanarabe"), QString::fromStdString(message),
+                    QMessageBox::Ok, &m_form);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

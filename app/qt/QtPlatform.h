@@ -35,9 +35,13 @@ public:
     void waitForEvents() override;
 
     void beep() override;
-    FileText readTextFile(const std::string& name) override;
+    OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override;
+    // The message goes to standard error and into a modal box; on a platform without a screen
+    // (offscreen, minimal) nobody could close the box, so there is none.
     void reportFailure(const std::string& message) override;
+    // For tests under the offscreen platform that look at the box.
+    void setFailureBoxOnAnyPlatform(bool always) { m_failureBoxAlways = always; }
 
     bool ended() const { return m_ended; }
     int exitStatus() const { return m_exitStatus; }
@@ -61,6 +65,7 @@ private:
     Form1& m_form;
     bool m_ended = false;
     int m_exitStatus = 0;
+    bool m_failureBoxAlways = false;
 
     std::int64_t m_pumps = 0;
     std::int64_t m_dispatches = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -156,7 +157,7 @@ std::string describe(const Call& c)
         out << "beep()";
         break;
     case CallKind::ReadFile:
-        out << "readTextFile(\"" << c.text << "\")";
+        out << "openInput(\"" << c.text << "\")";
         break;
     case CallKind::EndProgram:
         out << "endProgram(" << c.status << ")";
@@ -224,12 +225,21 @@ Action Action::call(std::string name, std::function<void(Program&)> look)
 
 void FakePlatform::setFile(const std::string& name, std::string text)
 {
-    m_files[name] = FileText{true, std::move(text), {}};
+    FakeFile file;
+    file.text = std::move(text);
+    setFile(name, std::move(file));
+}
+
+void FakePlatform::setFile(const std::string& name, FakeFile file)
+{
+    m_missingFiles.erase(name);
+    m_files[name] = std::make_shared<const FakeFile>(std::move(file));
 }
 
 void FakePlatform::setMissingFile(const std::string& name, std::string error)
 {
-    m_files[name] = FileText{false, {}, std::move(error)};
+    m_files.erase(name);
+    m_missingFiles[name] = std::move(error);
 }
 
 void FakePlatform::setScript(std::vector<ScriptEntry> script)
@@ -467,14 +477,82 @@ void FakePlatform::beep()
     record(Call::simple(CallKind::Beep));
 }
 
-FileText FakePlatform::readTextFile(const std::string& name)
+namespace {
+
+// A served file read in order: its three parts one after another, made as they are asked for.
+class FakeInput final : public InputFile {
+public:
+    FakeInput(std::shared_ptr<const FakeFile> file, std::uint64_t& served) : m_file(std::move(file)), m_served(served)
+    {
+    }
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (m_file->pieceBytes > 0)
+            size = std::min(size, m_file->pieceBytes);
+        std::size_t given = 0;
+        while (given < size) {
+            const std::size_t got = readPart(buffer + given, size - given);
+            if (got == 0)
+                break;
+            given += got;
+        }
+        if (given == 0 && !m_file->readError.empty())
+            m_error = m_file->readError;
+        m_served += given;
+        return given;
+    }
+
+    const std::string& error() const override { return m_error; }
+
+private:
+    // Up to size bytes from the part the position is in; 0 at the end of the last one.
+    std::size_t readPart(char* buffer, std::size_t size)
+    {
+        const FakeFile& f = *m_file;
+        std::uint64_t pos = m_pos;
+        if (pos < f.text.size())
+            return copy(f.text, pos, buffer, size);
+        pos -= f.text.size();
+        if (f.fillerBytes == FakeFile::kEndless || pos < f.fillerBytes) {
+            std::uint64_t left = f.fillerBytes == FakeFile::kEndless ? size : f.fillerBytes - pos;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, size));
+            std::memset(buffer, f.filler, n);
+            m_pos += n;
+            return n;
+        }
+        pos -= f.fillerBytes;
+        if (pos < f.after.size())
+            return copy(f.after, pos, buffer, size);
+        return 0;
+    }
+
+    std::size_t copy(const std::string& part, std::uint64_t pos, char* buffer, std::size_t size)
+    {
+        const std::size_t n = std::min(size, part.size() - static_cast<std::size_t>(pos));
+        std::memcpy(buffer, part.data() + pos, n);
+        m_pos += n;
+        return n;
+    }
+
+    std::shared_ptr<const FakeFile> m_file;
+    std::uint64_t& m_served;
+    std::uint64_t m_pos = 0;
+    std::string m_error;
+};
+
+} // namespace
+
+OpenedInput FakePlatform::openInput(const std::string& name)
 {
-    afterEnd("readTextFile");
+    afterEnd("openInput");
     record(Call::readFile(name));
+    if (const auto missing = m_missingFiles.find(name); missing != m_missingFiles.end())
+        return {nullptr, missing->second};
     const auto found = m_files.find(name);
     if (found == m_files.end())
-        return FileText{false, {}, "No such file or directory"};
-    return found->second;
+        return {nullptr, "No such file or directory"};
+    return {std::make_unique<FakeInput>(found->second, m_bytesServed), {}};
 }
 
 void FakePlatform::endProgram(int status)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,19 @@ struct Call {
 // gtest prints calls with this in its failure messages.
 void PrintTo(const Call& call, std::ostream* out);
 std::string describe(const Call& call);
+
+// A file the fake platform serves from memory: its text, then filler bytes made as they are read
+// (a sparse file, /dev/zero), then more text. Reading may fail at its end, and may come in pieces.
+struct FakeFile {
+    static constexpr std::uint64_t kEndless = UINT64_MAX;
+
+    std::string text;
+    char filler = '\0';
+    std::uint64_t fillerBytes = 0; // kEndless: for ever
+    std::string after;
+    std::string readError;      // not empty: the read after all the above fails with this reason
+    std::size_t pieceBytes = 0; // the most one read gives; 0: as much as it asks for
+};
 
 // When a scripted action runs. Pumps and waits are counted from 1; a pause is the stretch from
 // Frame1 shown to Frame1 hidden, pauses and their passes (waits) also counted from 1.
@@ -120,7 +134,10 @@ public:
     void attach(Program& program) { m_program = &program; }
 
     void setFile(const std::string& name, std::string text);
+    void setFile(const std::string& name, FakeFile file);
     void setMissingFile(const std::string& name, std::string error);
+    // Bytes that reads of served files have given so far.
+    std::uint64_t bytesServed() const { return m_bytesServed; }
     void setScript(std::vector<ScriptEntry> script);
     void addToScript(Trigger trigger, Action action);
 
@@ -144,7 +161,7 @@ public:
     void pumpEvents() override;
     void waitForEvents() override;
     void beep() override;
-    FileText readTextFile(const std::string& name) override;
+    OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override;
     void reportFailure(const std::string& message) override;
 
@@ -165,7 +182,9 @@ private:
     Mode m_mode;
     bool m_pumpFastPath = false; // counting, and nothing to look at or check at the next pump
     Program* m_program = nullptr;
-    std::map<std::string, FileText> m_files;
+    std::map<std::string, std::shared_ptr<const FakeFile>> m_files;
+    std::map<std::string, std::string> m_missingFiles; // and the reason they cannot be opened
+    std::uint64_t m_bytesServed = 0;
     std::vector<ScriptEntry> m_script;
     bool m_pumpScriptEveryTime = false;
     std::int64_t m_nextScriptedPump = 0; // 0: no pump is scripted
@@ -187,6 +206,7 @@ struct FakeSession {
 
     // The orientation file that start-up will read.
     void serve(std::string text) { platform.setFile(kOrientationFile, std::move(text)); }
+    void serve(FakeFile file) { platform.setFile(kOrientationFile, std::move(file)); }
     void load() { Form1Events::load(program); }
     void run() { Form1Events::command1Click(program); }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 titles.push_back(box->windowTitle().toStdString());
                 texts.push_back(box->text().toStdString());
+                formats.push_back(box->textFormat());
                 box->done(QMessageBox::Ok);
             }
         });
@@ -39,6 +41,7 @@ public:
 
     std::vector<std::string> titles;
     std::vector<std::string> texts;
+    std::vector<Qt::TextFormat> formats;
 
 private:
     QTimer m_timer;
@@ -240,6 +243,16 @@ TEST_F(QtPlatformPump, WaitFlushesTheCanvasAndHandlesWhatArrives)
 
 using QtPlatformFiles = PlatformFixture;
 
+// Everything an opened file gives, read in pieces as the reader reads it.
+std::string readAll(InputFile& file)
+{
+    std::string text;
+    char piece[7];
+    while (const std::size_t got = file.read(piece, sizeof piece))
+        text.append(piece, got);
+    return text;
+}
+
 TEST_F(QtPlatformFiles, ReadsTheWholeFileByteForByte)
 {
     InFolder folder;
@@ -247,35 +260,67 @@ TEST_F(QtPlatformFiles, ReadsTheWholeFileByteForByte)
                            "1,0,0\r\n2,\0,3\n\n",
                            17);
     writeFile(QStringLiteral("data.txt"), bytes);
-    const FileText file = platform.readTextFile("data.txt");
-    ASSERT_TRUE(file.ok) << file.error;
-    EXPECT_EQ(file.text, bytes.toStdString());
+    const OpenedInput opened = platform.openInput("data.txt");
+    ASSERT_TRUE(opened.file) << opened.error;
+    EXPECT_EQ(readAll(*opened.file), bytes.toStdString());
+    EXPECT_EQ(opened.file->error(), "");
 }
 
-TEST_F(QtPlatformFiles, ReadsAnEmptyFile)
+TEST_F(QtPlatformFiles, ReadsAnEmptyFileAndALinkToAFile)
 {
     InFolder folder;
     writeFile(QStringLiteral("empty.txt"), QByteArray());
-    const FileText file = platform.readTextFile("empty.txt");
-    EXPECT_TRUE(file.ok) << file.error;
-    EXPECT_TRUE(file.text.empty());
+    writeFile(QStringLiteral("real.txt"), QByteArray("5,6\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), QStringLiteral("ita_data2.txt")));
+    const OpenedInput empty = platform.openInput("empty.txt");
+    ASSERT_TRUE(empty.file) << empty.error;
+    EXPECT_EQ(readAll(*empty.file), "");
+    const OpenedInput linked = platform.openInput("ita_data2.txt");
+    ASSERT_TRUE(linked.file) << linked.error;
+    EXPECT_EQ(readAll(*linked.file), "5,6\n");
 }
 
 TEST_F(QtPlatformFiles, MissingFileGivesTheSystemsReason)
 {
     InFolder folder;
-    const FileText file = platform.readTextFile("ita_data2.txt");
-    EXPECT_FALSE(file.ok);
-    EXPECT_EQ(file.error, std::strerror(ENOENT));
+    const OpenedInput opened = platform.openInput("ita_data2.txt");
+    EXPECT_FALSE(opened.file);
+    EXPECT_EQ(opened.error, std::strerror(ENOENT));
 }
 
-TEST_F(QtPlatformFiles, FolderInsteadOfAFileIsAFailureWithAReason)
+// Anything but a regular file is refused at once, named for what it is; a named pipe with no
+// writer would otherwise hold the program in open() for ever, a device feed it without end.
+TEST_F(QtPlatformFiles, OnlyARegularFileIsOpened)
 {
     InFolder folder;
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("ita_data2.txt")));
-    const FileText file = platform.readTextFile("ita_data2.txt");
-    EXPECT_FALSE(file.ok);
-    EXPECT_FALSE(file.error.empty());
+    const QByteArray pipe = QDir(folder.path()).filePath(QStringLiteral("pipe")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QStringLiteral("zero")));
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"folder", "ディレクトリ"},
+        {"pipe", "名前付きパイプ (FIFO)"},
+        {"zero", "キャラクタデバイス"},
+    };
+    for (const auto& c : cases) {
+        const OpenedInput opened = platform.openInput(c.name);
+        EXPECT_FALSE(opened.file) << c.name;
+        EXPECT_EQ(opened.error, std::string("通常のファイルではなく") + c.kind + "です") << c.name;
+    }
+}
+
+TEST_F(QtPlatformFiles, AFailedReadGivesTheSystemsReason)
+{
+    // The program's own memory as a file: it opens as a regular file, and reading at offset 0,
+    // where nothing is mapped, fails.
+    const OpenedInput opened = platform.openInput("/proc/self/mem");
+    ASSERT_TRUE(opened.file) << opened.error;
+    char byte = 0;
+    EXPECT_EQ(opened.file->read(&byte, 1), 0u);
+    EXPECT_EQ(opened.file->error(), std::strerror(EIO));
 }
 
 using QtPlatformEnd = PlatformFixture;
@@ -303,17 +348,32 @@ TEST_F(QtPlatformEnd, EndingBeforeTheEventLoopRunsLeavesLaterLoopsWorking)
     EXPECT_TRUE(ran);
 }
 
-TEST_F(QtPlatformEnd, FailureIsShownInAModalBoxAndOnStandardError)
+TEST_F(QtPlatformEnd, FailureIsShownInAModalBoxOfPlainTextAndOnStandardError)
 {
     allowQtWarning(kOffscreenSizeHintWarning);
+    platform.setFailureBoxOnAnyPlatform(true);
+    MessageBoxCloser closer;
+    testing::internal::CaptureStderr();
+    const std::string message = "ファイル \"ita_data2.txt\" の値 \"<br><img src=\"x.png\">\" は整数ではありません";
+    platform.reportFailure(message);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    // The whole message on a line of its own; the box may add Qt's warning after it.
+    EXPECT_TRUE(errors.starts_with("itanarabe: " + message + "\n")) << errors;
+    ASSERT_EQ(closer.titles.size(), 1u);
+    EXPECT_EQ(closer.titles[0], "itanarabe");
+    EXPECT_EQ(closer.texts[0], message);
+    EXPECT_EQ(closer.formats[0], Qt::PlainText);
+}
+
+TEST_F(QtPlatformEnd, FailureWithoutAScreenGoesToStandardErrorAlone)
+{
+    // Under the offscreen platform nobody could close a box: the report must not wait for one.
     MessageBoxCloser closer;
     testing::internal::CaptureStderr();
     platform.reportFailure("配列の添字が範囲外です: Board[12]");
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("配列の添字が範囲外です: Board[12]"), std::string::npos) << errors;
-    ASSERT_EQ(closer.titles.size(), 1u);
-    EXPECT_EQ(closer.titles[0], "itanarabe");
-    EXPECT_NE(closer.texts[0].find("配列の添字が範囲外です: Board[12]"), std::string::npos);
+    EXPECT_EQ(errors, "itanarabe: 配列の添字が範囲外です: Board[12]\n");
+    EXPECT_TRUE(closer.titles.empty());
 }
 
 using ProgramStartUp = QtTest;
@@ -334,6 +394,7 @@ TEST_F(ProgramStartUp, MissingFileIsReportedAndTheWindowNeverShows)
     InFolder folder;
     MessageBoxCloser closer;
     WindowSession session;
+    session.qt.setFailureBoxOnAnyPlatform(true);
     struct ShowCounter : QObject {
         int shows = 0;
         bool eventFilter(QObject*, QEvent* event) override

@@ -75,10 +75,10 @@ void ScriptedPlatform::waitForEvents()
     m_qt.waitForEvents();
 }
 
-FileText ScriptedPlatform::readTextFile(const std::string& name)
+OpenedInput ScriptedPlatform::openInput(const std::string& name)
 {
     m_shownAtFileRead = m_form.isVisible();
-    return m_qt.readTextFile(name);
+    return m_qt.openInput(name);
 }
 
 WindowSession::WindowSession()

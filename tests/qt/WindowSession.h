@@ -58,7 +58,7 @@ public:
     void pumpEvents() override;
     void waitForEvents() override;
     void beep() override { m_qt.beep(); }
-    FileText readTextFile(const std::string& name) override;
+    OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override { m_qt.endProgram(status); }
     void reportFailure(const std::string& message) override { m_qt.reportFailure(message); }
 

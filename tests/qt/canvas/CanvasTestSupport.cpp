@@ -1,7 +1,8 @@
 // Helpers of the canvas tests: reference pictures, pixel comparisons and the canvas-backed platform.
 #include "CanvasTestSupport.h"
 
-#include <fstream>
+#include "platform/DiskInput.h"
+
 #include <sstream>
 
 CanvasRaster rasterFor(QSize pixels, Scale scale)
@@ -87,14 +88,9 @@ std::unique_ptr<Canvas> makeProgramCanvas()
     return canvas;
 }
 
-FileText CanvasPlatform::readTextFile(const std::string& name)
+OpenedInput CanvasPlatform::openInput(const std::string& name)
 {
     if (name != "ita_data2.txt")
-        return {false, {}, "unexpected file name " + name};
-    std::ifstream in(ITANARABE_DATA_FILE, std::ios::binary);
-    if (!in)
-        return {false, {}, "cannot open " ITANARABE_DATA_FILE};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return {true, text.str(), {}};
+        return {nullptr, "unexpected file name " + name};
+    return openFromDisk(ITANARABE_DATA_FILE);
 }

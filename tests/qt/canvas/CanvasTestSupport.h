@@ -78,7 +78,7 @@ public:
             onWait();
     }
     void beep() override {}
-    FileText readTextFile(const std::string& name) override;
+    OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override { endStatus = status; }
     void reportFailure(const std::string& message) override { failure = message; }
 
