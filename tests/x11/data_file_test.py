@@ -12,12 +12,20 @@ failure; Return dismisses the box and the program ends with status 1, not by a s
 
 An accepted file must give the window, a Run that reaches the first pattern, that pattern as the
 search gives it for the case's values, and an Abort that ends the program with status 0.
+
+Large files are made in the case's folder as it runs (sparse where they can be); for those the
+program's peak resident size must stay near that of a start-up that finds no file at all.
+
+Without a usable display (DISPLAY unset, or naming a server that is not there) the program must
+print one line saying so and end with status 1, not by a signal.
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,8 +34,46 @@ import x11harness as x  # noqa: E402
 BOX_TIMEOUT = 15.0      # "within a few seconds", with room for a sanitizer build
 PATTERN_TIMEOUT = 90.0
 EXIT_TIMEOUT = 10.0
+# How far above a start-up without a file the peak resident size may go while the program reads
+# a large file; reading one whole would take hundreds of megabytes.
+MEMORY_ALLOWANCE = 64 << 20
 
 ARGS = None
+
+
+class Special:
+    """A data file that is not just text: made by create(path); values_text is the text whose
+    values it gives, for an accepted case."""
+
+    def __init__(self, create, values_text=None):
+        self.create = create
+        self.values_text = values_text
+
+
+def fifo(_values):
+    return Special(os.mkfifo)
+
+
+def link_to(target):
+    return lambda _values: Special(lambda path: os.symlink(target, path))
+
+
+def with_tail(text, size):
+    """The text, then zero bytes up to size: a sparse file, nothing of it written."""
+    def create(path):
+        with open(path, "wb") as f:
+            f.write(text.encode("ascii"))
+        os.truncate(path, size)
+    return Special(create, text)
+
+
+def repeated(piece, size):
+    def create(path):
+        with open(path, "wb") as f:
+            block = piece.encode("ascii") * (1 << 20)
+            for _ in range(size // len(block)):
+                f.write(block)
+    return Special(create)
 
 
 def records(values):
@@ -44,12 +90,26 @@ def with_value(values, index, text):
     return lines(records(changed))
 
 
+def unused_orientation(values):
+    used = set(x.first_tiling(values).values())
+    return max(n for n in range(1, 64) if n not in used)
+
+
 def piece_zero_off_the_first_pattern(values):
     """An orientation the first tiling does not use gets piece number 0: never placed, so the
     first pattern stays the same."""
-    used = set(x.first_tiling(values).values())
-    unused = max(n for n in range(1, 64) if n not in used)
-    return with_value(values, (unused - 1) * 11, "0")
+    return with_value(values, (unused_orientation(values) - 1) * 11, "0")
+
+
+def offsets_at_the_limits_off_the_first_pattern(values):
+    """The same, with cell 1 of that orientation at offsets 2147483647 and -2147483648: start-up
+    takes any 32-bit value, and an orientation that is never placed is never added to a cell."""
+    first = (unused_orientation(values) - 1) * 11
+    changed = list(values)
+    changed[first] = "0"
+    changed[first + 3] = "2147483647"
+    changed[first + 4] = "-2147483648"
+    return lines(records(changed))
 
 
 def walk_off_the_grid(values):
@@ -72,7 +132,21 @@ REJECTED = [
     ("piece_13", lambda v: with_value(v, 0, "13"), "run", ["PieceLeft[13]"]),
     ("piece_minus_1", lambda v: with_value(v, 0, "-1"), "run", ["PieceLeft[-1]"]),
     ("walk_leaves_the_grid", walk_off_the_grid, "run", ["Board["]),
+    ("named_pipe", fifo, "start", ["ita_data2.txt", "名前付きパイプ"]),
+    ("link_to_dev_zero", link_to("/dev/zero"), "start", ["ita_data2.txt", "キャラクタデバイス"]),
+    ("folder", lambda v: Special(os.mkdir), "start", ["ita_data2.txt", "ディレクトリ"]),
+    # The program's own memory: a regular file to open, whose first read fails.
+    ("read_fails", link_to("/proc/self/mem"), "start", ['"ita_data2.txt" を読み込めません']),
+    ("value_of_8_mb", lambda v: with_value(v, 16, "9" * (8 << 20)), "start", ['"' + "9" * 32 + '…" (65536 バイト超)']),
+    ("markup_in_a_value", lambda v: with_value(v, 16, '<img src="x.png"><br><br><br>'), "start",
+     ['"<img src="x.png"><br><br><br>" は整数ではありません']),
+    ("nul_and_control_bytes", lambda v: with_value(v, 16, "1\0\x1b[2J\x7f"), "start", ['"1\\x00\\x1B[2J\\x7F"']),
+    ("separators_only", lambda v: repeated(",\n", 64 << 20), "start", ["693", " 0 "]),
+    ("sparse_file_of_zero_bytes", lambda v: with_tail("", 100 << 30), "start", ["\\x00\\x00", "バイト超"]),
 ]
+
+# Cases that read a large file: the program's memory is checked against a start-up without one.
+LARGE = {"value_of_8_mb", "separators_only", "sparse_file_of_zero_bytes", "junk_tail_of_1_gb"}
 
 ACCEPTED = [
     ("one_value_per_line", lambda v: "\n".join(v) + "\n"),
@@ -81,6 +155,8 @@ ACCEPTED = [
     ("spaces_around_values", lambda v: lines(records(v), separator=" , ").replace("\n", " \n")),
     ("values_after_the_693rd", lambda v: lines(records(v)) + "1,2,3\nnot read\n"),
     ("piece_number_0", piece_zero_off_the_first_pattern),
+    ("junk_tail_of_1_gb", lambda v: with_tail(lines(records(v)), 1 << 30)),
+    ("offsets_at_the_32_bit_limits", offsets_at_the_limits_off_the_first_pattern),
 ]
 
 
@@ -91,12 +167,15 @@ class DataFileCase(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory(prefix="itanarabe-data-")
         self.addCleanup(self.folder.cleanup)
 
-    def write_case(self, text):
-        if text is not None:
-            with open(os.path.join(self.folder.name, "ita_data2.txt"), "w", encoding="ascii", newline="") as f:
-                f.write(text)
+    def write_case(self, case):
+        path = os.path.join(self.folder.name, "ita_data2.txt")
+        if isinstance(case, Special):
+            case.create(path)
+        elif case is not None:
+            with open(path, "wb") as f:
+                f.write(case.encode("utf-8"))
 
-    def check_rejected(self, make, when, fragments):
+    def check_rejected(self, name, make, when, fragments):
         self.write_case(make(self.shipped))
         with x.XServer() as server, x.App(server, ARGS.program, self.folder.name) as app:
             if when == "run":
@@ -113,6 +192,11 @@ class DataFileCase(unittest.TestCase):
                 raise x.TestFailure(f"the program ended ({app.describe_status()}) with its failure box still up")
             if when == "start":
                 self.assertEqual(server.visible_windows("Form1"), [], "the window showed after a failed start-up")
+            if name in LARGE:
+                self.check_memory(app)
+            # Plain text, a quote of bounded length: the box fits well on the screen.
+            _, _, _, height = server.geometry(box)
+            self.assertLess(height, server.height // 2, "the failure box is too tall")
             server.focus(box)
             server.key("Return")
             status = app.wait(EXIT_TIMEOUT)
@@ -120,14 +204,77 @@ class DataFileCase(unittest.TestCase):
             self.assertEqual(status, 1, f"{app.describe_status()}; stderr: {app.stderr()!r}")
             self.assertEqual(app.stderr().count("itanarabe:"), 1, "the failure is reported once")
 
-    def check_accepted(self, make):
-        text = make(self.shipped)
-        self.write_case(text)
-        values = x.read_values(os.path.join(self.folder.name, "ita_data2.txt"))
+    def check_accepted(self, name, make):
+        case = make(self.shipped)
+        self.write_case(case)
+        text = case.values_text if isinstance(case, Special) else case
+        values = [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
         with x.XServer() as server, x.App(server, ARGS.program, self.folder.name) as app:
             _, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
             x.check_first_pattern(image, values)
+            if name in LARGE:
+                self.check_memory(app, searching=True)
             x.abort_and_expect_success(server, app, image, panel)
+
+    _baseline = None
+
+    def check_memory(self, app, searching=False):
+        """The program's peak resident size is near that of a start-up without a file (and, once
+        it searches, of its window with the search drawn on it)."""
+        peak = _peak_resident_bytes(app.proc.pid)
+        allowance = MEMORY_ALLOWANCE * (3 if searching else 1)
+        self.assertLess(peak, self.baseline() + allowance,
+                        f"peak resident size {peak >> 20} MB, against {self.baseline() >> 20} MB without a file")
+
+    def baseline(self):
+        if DataFileCase._baseline is None:
+            with tempfile.TemporaryDirectory(prefix="itanarabe-data-") as empty, x.XServer() as server, \
+                    x.App(server, ARGS.program, empty) as app:
+                server.find_window("itanarabe", timeout=BOX_TIMEOUT, app=app)
+                DataFileCase._baseline = _peak_resident_bytes(app.proc.pid)
+        return DataFileCase._baseline
+
+
+class NoDisplay(unittest.TestCase):
+    """rejected: no display to open, with DISPLAY unset or naming a server that is not there."""
+
+    def run_without_display(self, display):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env["QT_QPA_PLATFORM"] = "xcb"
+        if display is not None:
+            env["DISPLAY"] = display
+        with tempfile.TemporaryDirectory(prefix="itanarabe-nodisplay-") as folder:
+            start = time.monotonic()
+            done = subprocess.run([ARGS.program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=EXIT_TIMEOUT)
+            seconds = time.monotonic() - start
+            self.assertEqual(os.listdir(folder), [], "the program left something behind (a core dump?)")
+        errors = done.stderr.decode(errors="replace")
+        self.assertGreaterEqual(done.returncode, 0, f"ended by signal {-done.returncode}; stderr: {errors!r}")
+        self.assertEqual(done.returncode, 1, errors)
+        lines_out = errors.splitlines()
+        self.assertEqual(len(lines_out), 1, f"not one line: {errors!r}")
+        self.assertTrue(lines_out[0].startswith("itanarabe: ディスプレイを開けません"), errors)
+        self.assertIn("xcb", lines_out[0])
+        self.assertLess(seconds, EXIT_TIMEOUT)
+        return lines_out[0]
+
+    def test_rejected_display_unset(self):
+        line = self.run_without_display(None)
+        self.assertIn("DISPLAY は設定されていません", line)
+
+    def test_rejected_display_of_no_server(self):
+        number = next(n for n in range(917, 2000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        line = self.run_without_display(f":{number}")
+        self.assertIn(f'DISPLAY=":{number}"', line)
+
+
+def _peak_resident_bytes(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise x.TestFailure("no VmHWM in /proc/{pid}/status")
 
 
 def _failure_line(stderr):
@@ -139,13 +286,13 @@ def _failure_line(stderr):
 
 def _add_cases():
     for name, make, when, fragments in REJECTED:
-        def test(self, make=make, when=when, fragments=fragments):
-            self.check_rejected(make, when, fragments)
+        def test(self, name=name, make=make, when=when, fragments=fragments):
+            self.check_rejected(name, make, when, fragments)
         test.__doc__ = f"rejected: {name.replace('_', ' ')} (fails at {when})"
         setattr(DataFileCase, f"test_rejected_{name}", test)
     for name, make in ACCEPTED:
-        def test(self, make=make):
-            self.check_accepted(make)
+        def test(self, name=name, make=make):
+            self.check_accepted(name, make)
         test.__doc__ = f"accepted: {name.replace('_', ' ')}"
         setattr(DataFileCase, f"test_accepted_{name}", test)
 
