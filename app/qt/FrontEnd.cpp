@@ -41,7 +41,8 @@ std::string displayOf(const char* variable)
     const QByteArray value = qgetenv(variable);
     if (value.isEmpty())
         return std::string(variable) + " は設定されていません";
-    return std::string(variable) + "=" + quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size()));
+    return std::string(variable) + "=" +
+           quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size()));
 }
 
 // The plugins Qt tried, as its warnings name them; else the one asked for, or Qt's default here.

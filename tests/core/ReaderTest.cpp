@@ -206,7 +206,10 @@ TEST_P(ReaderFailureTest, ReportsOnceNamingTheFaultAndEndsWithStatusOne)
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReaderFailureTest,
     ::testing::Values(
-        FailureCase{"MissingFile", true, text("No such file or directory"), {"ita_data2.txt", "を開けません: No such file or directory"}},
+        FailureCase{"MissingFile",
+                    true,
+                    text("No such file or directory"),
+                    {"ita_data2.txt", "を開けません: No such file or directory"}},
         FailureCase{"UnreadableFile", true, text("Permission denied"), {"ita_data2.txt", "Permission denied"}},
         FailureCase{"EmptyFile", false, text(""), {"ita_data2.txt", "693", " 0 "}},
         FailureCase{"OnlyBlankLines", false, text("\n \n\r\n"), {"ita_data2.txt", "693", " 0 "}},
@@ -257,10 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     text(shippedWith(3, std::string("1\0\x1b[2J\x7f\xff\xe3\x81\\", 11))),
                     {"\"1\\x00\\x1B[2J\\x7F\\xFF\\xE3\\x81\\\\\" は整数ではありません"}},
-        FailureCase{"TextThatTurnsTheLineAround",
-                    false,
-                    text(shippedWith(3, "1\u202e2\u2028")),
-                    {"\"1\\u202E2\\u2028\""}},
+        FailureCase{
+            "TextThatTurnsTheLineAround", false, text(shippedWith(3, "1\u202e2\u2028")), {"\"1\\u202E2\\u2028\""}},
         FailureCase{"AWordPastTwoBillionLines",
                     false,
                     filled("", '\n', 2'147'483'700, "abc\n"),

@@ -16,10 +16,10 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
