@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,7 @@ struct HeldMessage {
 };
 
 constexpr std::size_t kMostHeldMessages = 64;
+std::mutex g_heldLock; // Qt may start threads of its own while the application starts
 std::vector<HeldMessage> g_held;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -83,6 +85,7 @@ std::vector<std::string> pluginsTried()
 
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     if (type == QtFatalMsg)
         reportNoDisplay();
     if (g_held.size() < kMostHeldMessages)
@@ -93,6 +96,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 void passHeldMessagesOn()
 {
     qInstallMessageHandler(g_previousHandler);
+    const std::lock_guard<std::mutex> lock(g_heldLock);
     for (const HeldMessage& held : g_held) {
         const QMessageLogContext context(held.file.isEmpty() ? nullptr : held.file.constData(), held.line,
                                          held.function.isEmpty() ? nullptr : held.function.constData(),
