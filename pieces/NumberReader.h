@@ -3,7 +3,6 @@
 
 #include "pieces/QuotedText.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
