@@ -5,6 +5,8 @@
 #   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
 #                      a bounded fuzz run and the format check
 #   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3
+#   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
+#                      with debhelper and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +19,17 @@ test_packages=(
     xvfb xauth xdotool imagemagick python3
     clang libclang-rt-14-dev clang-format desktop-file-utils
 )
+package_packages=(
+    debhelper dpkg-dev fakeroot lintian imagemagick appstream desktop-file-utils
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
 
 install_missing() {
     local missing=()
@@ -24,11 +37,9 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -38,6 +49,25 @@ build() { # folder, extra cmake options...
     shift
     cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+}
+
+# Builds the .deb into build-deb/ with debian/rules (dpkg-buildpackage would write beside the
+# checkout) and prints its path last. lintian fails the build on any error or warning that
+# debian/itanarabe.lintian-overrides does not explain.
+package() {
+    local fake=()
+    [ "$(id -u)" -eq 0 ] || fake=(fakeroot)
+    "${fake[@]}" debian/rules clean >/dev/null
+    rm -f build-deb/*.deb
+    mkdir -p build-deb
+    DEB_BUILD_OPTIONS="parallel=$jobs" debian/rules build >build-deb/build.log 2>&1 ||
+        { tail -n 40 build-deb/build.log; exit 1; }
+    DEB_OUTPUT_DIR=build-deb "${fake[@]}" debian/rules binary >>build-deb/build.log 2>&1 ||
+        { tail -n 40 build-deb/build.log; exit 1; }
+    local deb
+    deb=build-deb/itanarabe_$(dpkg-parsechangelog -S Version)_$(dpkg-architecture -q DEB_HOST_ARCH).deb
+    lintian --fail-on error,warning "$deb" >&2
+    echo "$deb"
 }
 
 case "${1:-}" in
@@ -64,6 +94,10 @@ test)
         fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
     fi
     ;;
+package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    package
+    ;;
 bench)
     install_missing "${packages[@]}"
     build build
@@ -71,7 +105,7 @@ bench)
     ./itanarabe-bench --both --repeat 3
     ;;
 *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -1,25 +1,70 @@
-# Install rules: the program, its orientation file, its icon and a desktop entry for the menu.
+# Install rules: the command, the program behind it, its orientation file, icons, menu entry,
+# AppStream metadata and manual page.
 #
-# The program opens "ita_data2.txt" from its current folder, so the desktop entry starts it in the
-# folder the file is installed to. The entry names the real prefix, which is only known when
-# installing (`cmake --install build --prefix P`), so it is written then, not at configure time.
+# The program opens "ita_data2.txt" from its current folder. The installed command is a small
+# launcher that starts it in the folder the file is installed to (unless the caller's folder holds
+# its own copy), and the desktop entry starts the launcher there too. The launcher, the entry and
+# the manual page name the real prefix, which is only known when installing
+# (`cmake --install build --prefix P`), so they are written then, not at configure time.
 include(GNUInstallDirs)
 
+# Relative to the prefix. A Debian games package sets games and share/games/itanarabe.
+set(ITANARABE_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING "Folder of the itanarabe command")
+set(ITANARABE_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/itanarabe" CACHE STRING
+    "Folder of the program the command starts")
+set(ITANARABE_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/itanarabe" CACHE STRING
+    "Folder of ita_data2.txt, where the program is started")
+# Software centres key their data on this; it is meant never to change once published.
+set(ITANARABE_APPSTREAM_ID "example.itanarabe.itanarabe" CACHE STRING "AppStream component id")
+option(ITANARABE_REQUIRE_ICONS "Fail when ImageMagick is missing instead of installing the 32 x 32 XPM icon alone" OFF)
+
 if(TARGET itanarabe)
-  install(TARGETS itanarabe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS itanarabe RUNTIME DESTINATION ${ITANARABE_INSTALL_PROGRAMDIR})
 endif()
 
-install(FILES ${ITANARABE_DATA_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/itanarabe)
+install(FILES ${ITANARABE_DATA_FILE} DESTINATION ${ITANARABE_INSTALL_DATADIR})
 
+# The larger icons are the 32 x 32 one with every pixel made a square of 2, 4 or 8 pixels: the
+# drawing is made of one-pixel rules, which any smoother scaling would blur.
 set(ITANARABE_ICON_FILE ${CMAKE_SOURCE_DIR}/app/qt/itanarabe.xpm)
-if(EXISTS ${ITANARABE_ICON_FILE})
+find_program(ITANARABE_CONVERT convert DOC "ImageMagick's convert, for the PNG icons")
+if(ITANARABE_CONVERT)
+  set(icons)
+  foreach(factor 1 2 4 8)
+    math(EXPR size "32 * ${factor}")
+    math(EXPR percent "100 * ${factor}")
+    set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/itanarabe.png)
+    # Without the date chunks and comments the same source gives the same bytes.
+    add_custom_command(OUTPUT ${icon}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+                       COMMAND ${ITANARABE_CONVERT} ${ITANARABE_ICON_FILE} -filter point -resize ${percent}% -strip
+                               -define png:exclude-chunks=date,time PNG32:${icon}
+                       DEPENDS ${ITANARABE_ICON_FILE}
+                       COMMENT "Icon ${size} x ${size}"
+                       VERBATIM)
+    list(APPEND icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(itanarabe_icons ALL DEPENDS ${icons})
+elseif(ITANARABE_REQUIRE_ICONS)
+  message(FATAL_ERROR "ImageMagick's convert is needed for the PNG icons (apt-get install imagemagick)")
+else()
+  message(STATUS "ImageMagick's convert not found: only the 32 x 32 XPM icon is installed")
   install(FILES ${ITANARABE_ICON_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
 endif()
 
+set(ITANARABE_METAINFO ${CMAKE_BINARY_DIR}/packaging/${ITANARABE_APPSTREAM_ID}.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/itanarabe.metainfo.xml.in ${ITANARABE_METAINFO} @ONLY)
+install(FILES ${ITANARABE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 install(CODE "
-  set(ITANARABE_DESKTOP_TEMPLATE \"${CMAKE_SOURCE_DIR}/packaging/itanarabe.desktop.in\")
-  set(ITANARABE_DESKTOP_WORK_DIR \"${CMAKE_BINARY_DIR}/packaging\")
-  set(ITANARABE_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
-  set(ITANARABE_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
-  include(\"${CMAKE_SOURCE_DIR}/cmake/WriteDesktopEntry.cmake\")
+  set(ITANARABE_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+  set(ITANARABE_WORK_DIR \"${CMAKE_BINARY_DIR}/packaging\")
+  set(ITANARABE_BINDIR \"${ITANARABE_INSTALL_BINDIR}\")
+  set(ITANARABE_PROGRAMDIR \"${ITANARABE_INSTALL_PROGRAMDIR}\")
+  set(ITANARABE_DATADIR \"${ITANARABE_INSTALL_DATADIR}\")
+  set(ITANARABE_SHAREDIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(ITANARABE_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(ITANARABE_VERSION \"${PROJECT_VERSION}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/WritePrefixedFiles.cmake\")
 ")
