@@ -3,7 +3,8 @@
 #
 #   ./build.sh run     install what is missing, build, open the window
 #   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
-#                      a bounded fuzz run and the format check
+#                      a bounded fuzz run and the format check; then build the package, install
+#                      it with apt, open it from its menu entry and as the command, purge it
 #   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3
 #   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
 #                      with debhelper and check it with lintian
@@ -78,7 +79,7 @@ run)
     exec ./itanarabe
     ;;
 test)
-    install_missing "${packages[@]}" "${test_packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
     if [ -x tools/check-format.sh ]; then
         tools/check-format.sh
     fi
@@ -93,6 +94,8 @@ test)
     if [ -x fuzz/run-fuzz.sh ]; then
         fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
     fi
+    deb=$(package)
+    python3 tests/x11/package_test.py --deb "$deb"
     ;;
 package)
     install_missing "${packages[@]}" "${package_packages[@]}"

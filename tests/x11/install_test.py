@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Tests of an installed copy: `cmake --install` into a temporary prefix, the desktop entry it
-writes, and the installed program started the way that entry says, under a private Xvfb.
+"""Tests of an installed copy: `cmake --install` into a temporary prefix, the files it writes
+for that prefix (command, desktop entry, manual page), and the installed program started the
+way the entry says and as the command, under a private Xvfb.
 
     install_test.py --cmake cmake --build-dir build --source-dir . [--config Release]
+
+The helpers that read what was installed are shared with package_test.py.
 """
 
 import argparse
 import configparser
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +24,9 @@ import x11harness as x  # noqa: E402
 
 ARGS = None
 INSTALL_TIMEOUT = 120.0
+BOX_TIMEOUT = 15.0
+EXIT_TIMEOUT = 10.0
+ICON_SIZES = (32, 64, 128, 256)
 
 
 def install(prefix, destdir=None):
@@ -88,6 +95,96 @@ def split_exec(value):
     return [a.replace("%%", "%") for a in args]
 
 
+def rgba(path):
+    """The picture's pixels as (width, height, bytes of red, green, blue, alpha)."""
+    x.require_tools("convert")
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, timeout=30,
+                          check=True).stdout.split()
+    pixels = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True, timeout=30,
+                            check=True).stdout
+    return int(size[0]), int(size[1]), pixels
+
+
+def check_icons(test, folder_of_size):
+    """Each size is there, and is the 32 x 32 icon with every pixel made a square, nothing smoothed."""
+    width, height, small = rgba(folder_of_size(32))
+    test.assertEqual((width, height), (32, 32))
+    for size in ICON_SIZES[1:]:
+        width, height, big = rgba(folder_of_size(size))
+        test.assertEqual((width, height), (size, size), f"the {size} x {size} icon's size")
+        factor = size // 32
+        wrong = [(px, py) for py in range(size) for px in range(size)
+                 if big[4 * (py * size + px):4 * (py * size + px) + 4]
+                 != small[4 * ((py // factor) * 32 + px // factor):4 * ((py // factor) * 32 + px // factor) + 4]]
+        test.assertEqual(wrong[:5], [], f"the {size} x {size} icon is not the small one scaled pixel for pixel")
+
+
+def check_entry(test, entry, command, data_folder):
+    test.assertEqual(entry.get("Type"), "Application")
+    test.assertEqual(entry.get("Name"), "板並べ")
+    test.assertRegex(entry.get("GenericName", ""), r"^[A-Za-z][ -~]*$", "no English GenericName")
+    test.assertEqual(entry.get("Icon"), "itanarabe")
+    test.assertEqual([c for c in entry.get("Categories", "").split(";") if c], ["Game", "LogicGame"])
+    test.assertEqual(split_exec(entry.get("Exec", "")), [command])
+    test.assertEqual(unescape_string(entry.get("Path", "")), data_folder)
+
+
+def check_validators(test, entry_file, metainfo_file):
+    for tool, args in (("desktop-file-validate", [entry_file]),
+                       ("appstreamcli", ["validate", "--no-net", "--no-color", metainfo_file])):
+        path = shutil.which(tool)
+        test.assertIsNotNone(path, f"{tool} is not installed")
+        done = subprocess.run([path, *args], capture_output=True, text=True, timeout=60)
+        test.assertEqual(done.returncode, 0, f"{tool} complains: {done.stdout}{done.stderr}")
+
+
+def quit_from_the_menu(server, app):
+    """The window shows; Quit, the second item of the menu bar, ends the program with status 0."""
+    window = server.find_window("Form1", app=app)
+    found = {}
+
+    def bar_painted():
+        found["shot"] = server.screenshot(window)
+        found["items"] = x.menu_bar_items(found["shot"])
+        return len(found["items"]) == 2
+
+    x.wait_for("menu bar with two items", bar_painted, 10, app=app)
+    server.click_on(found["shot"], found["items"][1])
+    status = app.wait(EXIT_TIMEOUT)
+    if status != 0:
+        raise x.TestFailure(f"Quit ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
+
+
+def expect_failure_box(server, app, fragment):
+    """The program shows its failure box, names the failure with fragment on stderr, and ends
+    with status 1 once the box is dismissed."""
+    box = server.find_window("itanarabe", timeout=BOX_TIMEOUT, app=app)
+    line = x.wait_for("failure on stderr",
+                      lambda: next((l for l in app.stderr().splitlines() if l.startswith("itanarabe:")), None), 5,
+                      app=app)
+    if fragment not in line:
+        raise x.TestFailure(f"the failure {line!r} does not name {fragment!r}")
+    server.focus(box)
+    server.key("Return")
+    status = app.wait(EXIT_TIMEOUT)
+    if status != 1:
+        raise x.TestFailure(f"the failure ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
+
+
+def short_data_file(source, folder):
+    """A copy of the shipped file without its last value, which the program rejects naming 692."""
+    values = x.read_values(source)
+    with open(os.path.join(folder, "ita_data2.txt"), "w", encoding="ascii") as f:
+        f.write(",".join(values[:692]) + "\n")
+
+
+def built_with_png_icons():
+    with open(os.path.join(ARGS.build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+        cache = f.read()
+    found = re.search(r"^ITANARABE_CONVERT:\w+=(.*)$", cache, re.MULTILINE)
+    return bool(found) and not found.group(1).endswith("NOTFOUND")
+
+
 class InstalledCopy(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory(prefix="itanarabe-install-")
@@ -95,40 +192,54 @@ class InstalledCopy(unittest.TestCase):
         self.work = work.name
 
     def test_files_land_under_the_prefix_with_an_entry_for_it(self):
-        # A blank in the prefix: Exec must quote the path, Path must not.
-        prefix = os.path.join(self.work, "inst prefix")
+        # A blank and a quote in the prefix: Exec and the command must quote the paths, Path
+        # must not.
+        prefix = os.path.join(self.work, "inst 'prefix")
         install(prefix)
-        program = os.path.join(prefix, "bin", "itanarabe")
+        command = os.path.join(prefix, "bin", "itanarabe")
+        program = os.path.join(prefix, "libexec", "itanarabe", "itanarabe")
         data = os.path.join(prefix, "share", "itanarabe", "ita_data2.txt")
-        self.assertTrue(os.access(program, os.X_OK), "no executable bin/itanarabe")
+        self.assertTrue(os.access(program, os.X_OK), "no executable libexec/itanarabe/itanarabe")
+        with open(program, "rb") as f:
+            self.assertEqual(f.read(4), b"\x7fELF", "libexec/itanarabe/itanarabe is not the program")
+        self.assertTrue(os.access(command, os.X_OK), "no executable bin/itanarabe")
+        done = subprocess.run(["sh", "-n", command], capture_output=True, text=True, timeout=10)
+        self.assertEqual(done.returncode, 0, f"the command is no shell script: {done.stderr}")
         self.assertTrue(filecmp.cmp(data, os.path.join(ARGS.source_dir, "data", "ita_data2.txt"), shallow=False),
                         "share/itanarabe/ita_data2.txt differs from the shipped file")
-        icon_source = os.path.join(ARGS.source_dir, "app", "qt", "itanarabe.xpm")
-        if os.path.exists(icon_source):
-            icon = os.path.join(prefix, "share", "icons", "hicolor", "32x32", "apps", "itanarabe.xpm")
-            self.assertTrue(filecmp.cmp(icon, icon_source, shallow=False), "the icon is not installed")
+
+        icons = os.path.join(prefix, "share", "icons", "hicolor")
+        if built_with_png_icons():
+            check_icons(self, lambda size: os.path.join(icons, f"{size}x{size}", "apps", "itanarabe.png"))
+        else:
+            self.assertTrue(filecmp.cmp(os.path.join(icons, "32x32", "apps", "itanarabe.xpm"),
+                                        os.path.join(ARGS.source_dir, "app", "qt", "itanarabe.xpm"), shallow=False),
+                            "the icon is not installed")
 
         entry_file = os.path.join(prefix, "share", "applications", "itanarabe.desktop")
-        entry = read_entry(entry_file)
-        self.assertEqual(entry.get("Type"), "Application")
-        self.assertEqual(entry.get("Name"), "板並べ")
-        self.assertEqual(entry.get("Icon"), "itanarabe")
-        self.assertEqual([c for c in entry.get("Categories", "").split(";") if c], ["Game", "BoardGame"])
-        self.assertEqual(split_exec(entry.get("Exec", "")), [program])
-        self.assertEqual(unescape_string(entry.get("Path", "")), os.path.dirname(data))
+        check_entry(self, read_entry(entry_file), command, os.path.dirname(data))
+        metainfo = [f for f in os.listdir(os.path.join(prefix, "share", "metainfo")) if f.endswith(".metainfo.xml")]
+        self.assertEqual(len(metainfo), 1, f"share/metainfo holds {metainfo}")
+        check_validators(self, entry_file, os.path.join(prefix, "share", "metainfo", metainfo[0]))
 
-        validator = shutil.which("desktop-file-validate")
-        self.assertIsNotNone(validator, "desktop-file-validate is not installed (desktop-file-utils)")
-        done = subprocess.run([validator, entry_file], capture_output=True, text=True, timeout=30)
-        self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""), "desktop-file-validate complains")
+        with open(os.path.join(prefix, "share", "man", "man6", "itanarabe.6"), encoding="utf-8") as f:
+            page = f.read()
+        # roff writes a path's hyphens as \- and may keep a dot from a request with \&.
+        as_text = page.replace("\\-", "-").replace("\\&", "").replace("\\e", "\\")
+        self.assertIn(os.path.dirname(data) + "/ita_data2.txt", as_text, "the manual page names another data folder")
 
-    def test_entry_names_the_final_prefix_when_staged_with_destdir(self):
+    def test_files_name_the_final_prefix_when_staged_with_destdir(self):
         stage = os.path.join(self.work, "stage")
         install("/opt/itanarabe", destdir=stage)
-        entry = read_entry(os.path.join(stage, "opt", "itanarabe", "share", "applications", "itanarabe.desktop"))
+        root = os.path.join(stage, "opt", "itanarabe")
+        entry = read_entry(os.path.join(root, "share", "applications", "itanarabe.desktop"))
         self.assertEqual(split_exec(entry.get("Exec", "")), ["/opt/itanarabe/bin/itanarabe"])
         self.assertEqual(entry.get("Path"), "/opt/itanarabe/share/itanarabe")
-        self.assertTrue(os.path.isfile(os.path.join(stage, "opt", "itanarabe", "share", "itanarabe", "ita_data2.txt")))
+        self.assertTrue(os.path.isfile(os.path.join(root, "share", "itanarabe", "ita_data2.txt")))
+        with open(os.path.join(root, "bin", "itanarabe"), encoding="utf-8") as f:
+            launcher = f.read()
+        self.assertIn("cd '/opt/itanarabe/share/itanarabe'", launcher)
+        self.assertIn("exec '/opt/itanarabe/libexec/itanarabe/itanarabe' \"$@\"", launcher)
 
     def test_installed_program_starts_from_its_entry_and_quits(self):
         x.require_tools("Xvfb", "xdotool", "import")
@@ -136,22 +247,27 @@ class InstalledCopy(unittest.TestCase):
         install(prefix)
         entry = read_entry(os.path.join(prefix, "share", "applications", "itanarabe.desktop"))
         command = split_exec(entry["Exec"])
-        folder = unescape_string(entry["Path"])
-        with x.XServer() as server, x.App(server, command[0], folder, command[1:]) as app:
-            window = server.find_window("Form1", app=app)
-            # Quit, the second item of the menu bar, is a command on the bar itself.
-            found = {}
+        with x.XServer() as server, x.App(server, command[0], unescape_string(entry["Path"]), command[1:]) as app:
+            quit_from_the_menu(server, app)
 
-            def bar_painted():
-                found["shot"] = server.screenshot(window)
-                found["items"] = x.menu_bar_items(found["shot"])
-                return len(found["items"]) == 2
+    def test_command_started_in_an_empty_folder_opens_the_window(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+        prefix = os.path.join(self.work, "prefix")
+        install(prefix)
+        empty = os.path.join(self.work, "empty")
+        os.mkdir(empty)
+        with x.XServer() as server, x.App(server, os.path.join(prefix, "bin", "itanarabe"), empty) as app:
+            quit_from_the_menu(server, app)
 
-            x.wait_for("menu bar with two items", bar_painted, 10, app=app)
-            server.click_on(found["shot"], found["items"][1])
-            status = app.wait(10.0)
-            self.assertEqual(status, 0, f"Quit ended the installed program with {app.describe_status()}; "
-                                        f"stderr: {app.stderr()!r}")
+    def test_command_keeps_the_data_file_of_its_folder(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+        prefix = os.path.join(self.work, "prefix")
+        install(prefix)
+        own = os.path.join(self.work, "own")
+        os.mkdir(own)
+        short_data_file(os.path.join(ARGS.source_dir, "data", "ita_data2.txt"), own)
+        with x.XServer() as server, x.App(server, os.path.join(prefix, "bin", "itanarabe"), own) as app:
+            expect_failure_box(server, app, "692")
 
 
 def main():
