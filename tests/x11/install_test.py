@@ -252,7 +252,8 @@ class InstalledCopy(unittest.TestCase):
 
     def test_command_started_in_an_empty_folder_opens_the_window(self):
         x.require_tools("Xvfb", "xdotool", "import")
-        prefix = os.path.join(self.work, "prefix")
+        # The quote must survive the launcher's own quoting of the paths it was written with.
+        prefix = os.path.join(self.work, "inst 'prefix")
         install(prefix)
         empty = os.path.join(self.work, "empty")
         os.mkdir(empty)
