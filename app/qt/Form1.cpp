@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStaticText>
+#include <QStyleOption>
+#include <QStylePainter>
 
 #include "itanarabe.xpm"
 
@@ -36,39 +39,108 @@ void setColor(QWidget* widget, QPalette::ColorRole role, QColor color)
     widget->setPalette(palette);
 }
 
-// Run: plainly red with a thin dark edge, a black band round it while it has the focus, darker
-// while it is held down. Styles shade a button with gradients, which would make it pink; and the
-// button is painted again at every pattern, when the focus goes to Next and comes back, so it is
-// painted here directly, its text laid out once.
-class RunButton final : public QPushButton {
+// The window's one face for menus, labels, buttons and the number box: a Japanese Gothic UI face,
+// so that kana, digits and Latin letters come from one font. The Windows faces the layout was drawn
+// with come first, then those a Linux desktop has; fonts-ipafont-gothic gives IPAPGothic.
+QFont uiFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"), QStringLiteral("Meiryo UI"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    font.setPointSize(9);
+    return font;
+}
+
+// Enter, Return and keypad Enter press the focused button as Space does: down when the key goes
+// down, one click when it comes up, nothing for the key's auto-repeat. Qt itself lets Enter press
+// only the default button of a dialog, and at once on the press.
+class PushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isEnter(*event))
+            asSpace(*event, [this](QKeyEvent* space) { QPushButton::keyPressEvent(space); });
+        else
+            QPushButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (isEnter(*event))
+            asSpace(*event, [this](QKeyEvent* space) { QPushButton::keyReleaseEvent(space); });
+        else
+            QPushButton::keyReleaseEvent(event);
+    }
+
+private:
+    static bool isEnter(const QKeyEvent& event)
+    {
+        return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    }
+    template <typename Handler>
+    static void asSpace(QKeyEvent& event, Handler handler)
+    {
+        QKeyEvent space(event.type(), Qt::Key_Space, event.modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
+                        event.isAutoRepeat(), event.count());
+        handler(&space);
+        event.setAccepted(space.isAccepted());
+    }
+};
+
+// Run: the style's own edge and corners, with the focus cue where the style draws it, round a
+// plainly red face. Styles shade a button's face with a gradient of its color, which turns red
+// into pink; so the face inside the edge is filled here, and the text, laid out once, drawn on it.
+class RunButton final : public PushButton {
+public:
+    using PushButton::PushButton;
+
+protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        const QRect area = rect();
-        const bool focused = hasFocus();
-        const int edge = focused ? 2 : 1;
-        painter.fillRect(area, focused ? QColor(0, 0, 0) : QColor(96, 0, 0));
-        painter.fillRect(area.adjusted(edge, edge, -edge, -edge), isDown() ? QColor(192, 0, 0) : palette().button());
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        // Inside the outline and the inner light line that the styles draw round a face.
+        const QColor face = palette().color(QPalette::Button);
+        painter.fillRect(rect().adjusted(2, 2, -2, -2), isDown() ? face.darker(110) : face);
         if (m_label.text() != text() || m_labelFont != font()) {
             m_label.setText(text());
             m_label.setTextFormat(Qt::PlainText);
             m_label.prepare(QTransform(), font());
             m_labelFont = font();
         }
-        painter.setFont(font());
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         const QSizeF size = m_label.size();
-        painter.drawStaticText(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                               m_label);
+        painter.drawStaticText(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), m_label);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
 
 private:
     QStaticText m_label;
     QFont m_labelFont;
+};
+
+// The canvas is a stop in the tab order but draws no focus of its own: its picture shows only
+// what was drawn. A widget repaints itself whole when the focus comes or goes, and the focus
+// leaves the canvas for Next and comes back at every pattern, so those events end here.
+class NoFocusRepaint final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    }
 };
 
 } // namespace
@@ -82,14 +154,16 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     connectEvents();
 
     // The stored size is the client area below the menu bar, so every control fits at its
-    // designed place. The window opens just large enough for it and may be resized like any
-    // designed form, its controls keeping their places; it sets no size limits of its own, which
-    // some platforms (offscreen) cannot honour and warn about.
+    // designed place. The window opens just large enough for it and may be made larger, its
+    // controls keeping their places, but never smaller than that. The limit is set before the
+    // window exists on the screen and the layout sets none of its own later: a platform that
+    // cannot enforce limits (offscreen) warns only when they change on a window it shows.
     centralWidget()->setFixedSize(twipsToPixels(9945), twipsToPixels(6750));
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     // Asked for explicitly: left to itself, Qt would open it no wider than two thirds of a small
     // screen, cutting off the Run button.
     resize(sizeHint());
+    setMinimumSize(size());
     move(twipsToPixels(1995), twipsToPixels(1905));
 }
 
@@ -105,6 +179,10 @@ void Form1::buildControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+
+    // Every control but the heading shows its text in the one UI face, set on the window so that
+    // the menu bar and every control inherit it; the menu's drop-down is a window of its own.
+    setFont(uiFont());
 
     // The form's own text color. No control shows text in it; the ones that inherit it get
     // their own colors back below so that they stay readable.
@@ -127,15 +205,21 @@ void Form1::buildControls()
     heading.setBold(true);
     m_Label1->setFont(heading);
 
-    // The rest in their tab order, which is the order Qt chains focus in by default. Labels and
-    // the panel take no focus, so Tab goes Run, then Next, Abort and the number box when shown.
+    // The rest in their tab order; Qt chains the focus in the order widgets are made, and the
+    // chain is set below as well. Labels and the panel take no focus, so Tab goes from the canvas
+    // to Run, then to Next, Abort and the number box while they show.
     m_Picture1 = new Canvas(client);
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
     m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
+    m_Picture1->setFocusPolicy(Qt::TabFocus);
+    m_Picture1->installEventFilter(new NoFocusRepaint(m_Picture1));
 
+    // Reached by Tab, not by a click: clicking Run starts the search and leaves the focus where
+    // it was, so Run looks the same while the search runs as before and at every pause.
     m_Command1 = new RunButton(QStringLiteral("実行"), client);
     m_Command1->setObjectName(QStringLiteral("Command1"));
     m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
+    m_Command1->setFocusPolicy(Qt::TabFocus);
     setColor(m_Command1, QPalette::Button, QColor(255, 0, 0));
 
     m_Frame1 = new QFrame(client);
@@ -147,11 +231,11 @@ void Form1::buildControls()
     setColor(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
     m_Frame1->hide();
 
-    m_Command2 = new QPushButton(QStringLiteral("次へ"), m_Frame1);
+    m_Command2 = new PushButton(QStringLiteral("次へ"), m_Frame1);
     m_Command2->setObjectName(QStringLiteral("Command2"));
     m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
 
-    m_Command3 = new QPushButton(QStringLiteral("中止"), m_Frame1);
+    m_Command3 = new PushButton(QStringLiteral("中止"), m_Frame1);
     m_Command3->setObjectName(QStringLiteral("Command3"));
     m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
 
@@ -169,6 +253,12 @@ void Form1::buildControls()
     m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
     m_Label2->setAlignment(Qt::AlignCenter);
     m_Label2->setAutoFillBackground(false);
+
+    QWidget* const tabOrder[] = {m_Label1, m_Picture1, m_Command1, m_Frame1, m_Command2, m_Command3, m_Text1, m_Label2};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // Where the order puts the focus when the window opens: the canvas, the first stop.
+    m_Picture1->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::buildMenus()
@@ -180,6 +270,7 @@ void Form1::buildMenus()
 
     m_m1 = bar->addMenu(QStringLiteral("板サイズ"));
     m_m1->setObjectName(QStringLiteral("m1"));
+    m_m1->setFont(uiFont());
     m_m11 = m_m1->addAction(QStringLiteral("２０"));
     m_m12 = m_m1->addAction(QStringLiteral("30"));
     m_m13 = m_m1->addAction(QStringLiteral("40"));

@@ -82,6 +82,14 @@ void QtPlatform::setText(Control control, const std::string& text)
 void QtPlatform::setFocus(Control control)
 {
     QWidget* target = widget(control);
+    // Styles draw the focus only in a window the keyboard has moved the focus in, and Qt forgets
+    // that whenever the window is activated. The focus is given for the keyboard's sake, so it
+    // shows from the first pause on, without the user pressing Tab first.
+    if (!m_form.testAttribute(Qt::WA_KeyboardFocusChange)) {
+        m_form.setAttribute(Qt::WA_KeyboardFocusChange);
+        if (target->hasFocus())
+            target->update();
+    }
     if (target->hasFocus())
         return;
     // A button loses its press with its focus. The pause takes the focus back to Next on every
