@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,8 +91,8 @@ private:
     }
 };
 
-// Run: the style's own edge and corners, with the focus cue where the style draws it, round a
-// plainly red face. Styles shade a button's face with a gradient of its color, which turns red
+// Run: the style's own edge and corners round a plainly red face; the style marks the focus on
+// that edge, as on every other button. Styles shade a button's face with a gradient of its color, which turns red
 // into pink; so the face inside the edge is filled here, and the text, laid out once, drawn on it.
 class RunButton final : public PushButton {
 public:
@@ -116,12 +117,6 @@ protected:
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         const QSizeF size = m_label.size();
         painter.drawStaticText(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), m_label);
-        if (option.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(option);
-            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
-            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
     }
 
 private:
@@ -132,6 +127,18 @@ private:
 // The canvas is a stop in the tab order but draws no focus of its own: its picture shows only
 // what was drawn. A widget repaints itself whole when the focus comes or goes, and the focus
 // leaves the canvas for Next and comes back at every pattern, so those events end here.
+// The ink of an 18-point Gothic line sits high in a line taller than the heading's label, so the
+// label centres the ink rather than the line.
+void centreInkVertically(QLabel* label)
+{
+    const QFontMetricsF metrics(label->font());
+    const QRectF ink = metrics.tightBoundingRect(label->text());
+    const qreal height = label->height();
+    const qreal inkTop = (height - metrics.height()) / 2 + metrics.ascent() + ink.top();
+    const int shift = qRound((height - ink.height()) / 2 - inkTop);
+    label->setContentsMargins(0, shift, 0, -shift);
+}
+
 class NoFocusRepaint final : public QObject {
 public:
     using QObject::QObject;
@@ -204,6 +211,7 @@ void Form1::buildControls()
     heading.setPointSize(18);
     heading.setBold(true);
     m_Label1->setFont(heading);
+    centreInkVertically(m_Label1);
 
     // The rest in their tab order; Qt chains the focus in the order widgets are made, and the
     // chain is set below as well. Labels and the panel take no focus, so Tab goes from the canvas

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
@@ -158,26 +160,52 @@ TEST_F(Form1Layout, ColoredControlsArePaintedInTheirColors)
     EXPECT_GT(run.red() - run.blue(), 80);
 }
 
-TEST_F(Form1Layout, RunShowsItsFocusAndItsPressOnItsRedFace)
+TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithoutTheFocus)
 {
     Form1 form;
+    // A button of the style's own beside Run, on the same background, with the same size.
+    QPushButton plain(QStringLiteral("実行"), form.centralWidget());
+    plain.setGeometry(form.Command1()->geometry().translated(0, form.Command1()->height() + 8));
     form.show();
-    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.setAttribute(Qt::WA_KeyboardFocusChange); // as the pause gives the focus
     QPushButton* run = form.Command1();
-    const auto look = [&] {
-        const QImage image = run->grab().toImage();
-        // The outermost pixel, the one inside it, and the face clear of the text.
-        return std::tuple{QColor(image.pixel(0, 12)), QColor(image.pixel(1, 12)), QColor(image.pixel(6, 12))};
+    // The edge: a corner, the outer pixel in the middle of the left side and of the top.
+    const auto edge = [](QPushButton* button) {
+        const QImage image = button->grab().toImage();
+        return std::tuple{QColor(image.pixel(0, 0)), QColor(image.pixel(0, image.height() / 2)),
+                          QColor(image.pixel(image.width() / 2, 0))};
     };
-    const QColor black(0, 0, 0), edge(96, 0, 0), red(255, 0, 0), pressed(192, 0, 0);
-    run->clearFocus();
-    EXPECT_EQ(look(), std::tuple(edge, red, red)) << "without the focus";
-    run->setFocus();
+    // Clear of the edge and of the text.
+    const auto face = [](QPushButton* button) { return QColor(button->grab().toImage().pixel(6, 12)); };
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(edge(run), edge(&plain)) << "without the focus";
+    EXPECT_EQ(face(run), red);
+
+    run->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(run->hasFocus());
-    EXPECT_EQ(look(), std::tuple(black, black, red)) << "with the focus";
+    const auto focusedRun = edge(run);
+    plain.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(focusedRun, edge(&plain)) << "with the focus";
+    EXPECT_NE(focusedRun, edge(run)) << "the focus shows";
+    run->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(face(run), red) << "on the edge alone";
+
     run->setDown(true);
-    EXPECT_EQ(look(), std::tuple(black, black, pressed)) << "held down";
+    const QColor pressed = face(run);
+    EXPECT_LT(pressed.red(), 255) << "darker while held down";
+    EXPECT_GT(pressed.red(), 200);
+    EXPECT_EQ(pressed.green(), 0);
+    EXPECT_EQ(pressed.blue(), 0);
+
+    // Legible: dark text on the red face.
+    run->setDown(false);
+    const QImage image = run->grab().toImage();
+    int ink = 0;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            ink += qGray(image.pixel(x, y)) < 40 ? 1 : 0;
+    EXPECT_GT(ink, 20);
 }
 
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
@@ -206,6 +234,69 @@ TEST_F(Form1Layout, HeadingIsEighteenPointBoldInAGothicFaceThatHasItsCharacters)
     const QFontMetrics metrics(font);
     for (const QChar c : form.Label1()->text())
         EXPECT_TRUE(metrics.inFont(c)) << "U+" << std::hex << static_cast<int>(c.unicode());
+
+    // Its ink sits in the middle of the label, the rows left free above and below it within one.
+    form.show();
+    const QImage image = form.Label1()->grab().toImage();
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)).green() < 160) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "no ink";
+    const int above = first, below = image.height() - 1 - last;
+    EXPECT_LE(std::abs(above - below), 1) << "rows free above " << above << ", below " << below;
+    EXPECT_GE(above, 1);
+}
+
+TEST_F(Form1Layout, MenusLabelsButtonsAndTheNumberBoxShareOneJapaneseGothicFaceAtNinePoints)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    const QStringList gothicFaces = {QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"),
+                                     QStringLiteral("Meiryo UI"),    QStringLiteral("IPAPGothic"),
+                                     QStringLiteral("VL PGothic"),   QStringLiteral("TakaoPGothic"),
+                                     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")};
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QStringList texts;
+    };
+    QStringList menuTexts;
+    for (QAction* action : form.m1()->actions())
+        menuTexts << action->text();
+    QStringList barTexts;
+    for (QAction* action : form.menuBar()->actions())
+        barTexts << action->text();
+    const Case cases[] = {
+        {"menu bar", form.menuBar(), barTexts},
+        {"size menu", form.m1(), menuTexts},
+        {"Label2", form.Label2(), {form.Label2()->text()}},
+        {"Command1", form.Command1(), {form.Command1()->text()}},
+        {"Command2", form.Command2(), {form.Command2()->text()}},
+        {"Command3", form.Command3(), {form.Command3()->text()}},
+        {"Text1", form.Text1(), {QStringLiteral("    1234567890")}},
+    };
+    const QString face = QFontInfo(form.Command2()->font()).family();
+    EXPECT_TRUE(gothicFaces.contains(face)) << face.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFontInfo info(c.widget->font());
+        EXPECT_EQ(info.family(), face);
+        EXPECT_EQ(info.pointSize(), 9);
+        const QFontMetrics metrics(c.widget->font());
+        for (const QString& text : c.texts)
+            for (const QChar ch : text)
+                EXPECT_TRUE(metrics.inFont(ch)) << "U+" << std::hex << static_cast<int>(ch.unicode());
+    }
+    // The heading keeps its own.
+    EXPECT_EQ(form.Label1()->font().pointSize(), 18);
 }
 
 TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
@@ -219,34 +310,62 @@ TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
         EXPECT_TRUE(controlByName(form, name)->isVisible()) << name;
 }
 
-TEST_F(Form1Layout, TabGoesThroughTheFocusableControlsInDesignedOrder)
+TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderPassingOverThoseThatTakeNoFocus)
 {
     Form1 form;
-    form.Frame1()->show();
-    form.show();
-    for (QWidget* label : {static_cast<QWidget*>(form.Label1()), static_cast<QWidget*>(form.Label2()),
-                           static_cast<QWidget*>(form.Frame1())})
-        EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << label->objectName().toStdString();
-
-    const QList<QWidget*> designed = {form.Picture1(), form.Command1(), form.Command2(), form.Command3(), form.Text1()};
+    const QList<QWidget*> designed = {form.Label1(), form.Picture1(), form.Command1(), form.Frame1(),
+                                      form.Command2(), form.Command3(), form.Text1(), form.Label2()};
     const QSet<QWidget*> ours(designed.begin(), designed.end());
     QList<QWidget*> chain;
-    QWidget* w = form.Picture1();
+    QWidget* w = form.Label1();
     do {
         if (ours.contains(w))
             chain.push_back(w);
         w = w->nextInFocusChain();
-    } while (w != form.Picture1() && chain.size() < designed.size());
+    } while (w != form.Label1() && chain.size() < designed.size());
     EXPECT_EQ(chain, designed);
+    for (QWidget* label : {static_cast<QWidget*>(form.Label1()), static_cast<QWidget*>(form.Label2()),
+                           static_cast<QWidget*>(form.Frame1())})
+        EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << label->objectName().toStdString();
 
-    // And Tab follows it among those that take focus.
-    form.activateWindow();
-    form.Command1()->setFocus();
-    const QList<QWidget*> after = {form.Command2(), form.Command3(), form.Text1()};
-    for (QWidget* expected : after) {
-        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(form.focusWidget(), expected) << expected->objectName().toStdString();
+    // The window opens with the focus on the first stop, the canvas.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.Picture1());
+
+    const auto tabs = [&](const QList<QWidget*>& expected) {
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        }
+    };
+    {
+        SCOPED_TRACE("panel hidden");
+        tabs({form.Command1(), form.Picture1()});
     }
+    {
+        SCOPED_TRACE("panel shown");
+        form.Frame1()->show();
+        tabs({form.Command1(), form.Command2(), form.Command3(), form.Text1(), form.Picture1()});
+    }
+}
+
+TEST_F(Form1Layout, WindowCannotBeMadeSmallerThanItsControlsNeed)
+{
+    Form1 form;
+    form.show();
+    const QSize opened = form.size();
+    EXPECT_EQ(form.minimumSize(), opened);
+    const QRect client(form.centralWidget()->mapTo(&form, QPoint(0, 0)), form.centralWidget()->size());
+    form.resize(200, 150);
+    EXPECT_EQ(form.size(), opened);
+    form.resize(opened + QSize(40, 30));
+    EXPECT_EQ(form.size(), opened + QSize(40, 30)) << "larger it may be";
+    form.resize(opened.width() - 1, opened.height() + 10);
+    EXPECT_EQ(form.width(), opened.width());
+    // The controls keep their places whatever the size.
+    EXPECT_EQ(QRect(form.centralWidget()->mapTo(&form, QPoint(0, 0)), form.centralWidget()->size()), client);
+    EXPECT_EQ(form.Command1()->geometry(), QRect(568, 8, 73, 25));
 }
 
 TEST_F(Form1Layout, MenuBarHasTheSizeMenuAndQuitWithoutChecksOrShortcuts)
@@ -323,6 +442,123 @@ TEST_F(Form1Layout, IconIsAWhiteSheetOfThreeColumnsByEightRowsWithAGreyShadow)
         for (int x = 24; x < 32; ++x)
             greyShadow = greyShadow || icon.pixel(x, y) == qRgb(128, 128, 128);
     EXPECT_TRUE(greyShadow);
+}
+
+using Form1Keyboard = QtTest;
+
+void sendKey(QWidget* target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"),
+                    autoRepeat);
+    QApplication::sendEvent(target, &event);
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+const KeyCase kPressKeys[] = {
+    {"Space", Qt::Key_Space, Qt::NoModifier},
+    {"Return", Qt::Key_Return, Qt::NoModifier},
+    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+};
+
+TEST_F(Form1Keyboard, SpaceReturnAndKeypadEnterPressTheFocusedButtonOnceWhenTheKeyComesUp)
+{
+    Form1 form; // inert: the clicks are counted, nothing runs
+    form.Frame1()->show();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QPushButton* button : {form.Command1(), form.Command2(), form.Command3()}) {
+        int clicks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        for (const KeyCase& k : kPressKeys) {
+            SCOPED_TRACE(button->objectName().toStdString() + ", " + k.name);
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            clicks = 0;
+            sendKey(button, QEvent::KeyPress, k.key, k.modifiers, false);
+            EXPECT_TRUE(button->isDown());
+            EXPECT_EQ(clicks, 0) << "nothing on the press";
+            // Held: the system repeats the key as pairs of release and press.
+            for (int i = 0; i < 3; ++i) {
+                sendKey(button, QEvent::KeyRelease, k.key, k.modifiers, true);
+                sendKey(button, QEvent::KeyPress, k.key, k.modifiers, true);
+            }
+            EXPECT_TRUE(button->isDown());
+            EXPECT_EQ(clicks, 0) << "nothing while the key is held";
+            sendKey(button, QEvent::KeyRelease, k.key, k.modifiers, false);
+            EXPECT_FALSE(button->isDown());
+            EXPECT_EQ(clicks, 1);
+        }
+        QObject::disconnect(counting);
+    }
+}
+
+TEST_F(Form1Keyboard, TabAndReturnRunTheSearchAndReturnOrKeypadEnterGoOnAtEachPause)
+{
+    WindowSession session;
+    Form1& form = session.form;
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    };
+    post([&] {
+        // Quit rather than hang if the keyboard cannot reach Run.
+        const auto giveUp = [&](const char* why) {
+            ADD_FAILURE() << why;
+            form.m2()->trigger();
+        };
+        if (!QTest::qWaitForWindowActive(&form))
+            return giveUp("the window never became active");
+        EXPECT_EQ(QApplication::focusWidget(), form.Picture1());
+        press(Qt::Key_Tab);
+        if (QApplication::focusWidget() != form.Command1())
+            return giveUp("Tab did not go from the canvas to Run");
+        press(Qt::Key_Return); // runs the search from here
+    });
+    session.platform.atPause(1, [&] {
+        EXPECT_EQ(QApplication::focusWidget(), form.Command2());
+        post([&] { press(Qt::Key_Return); });
+    });
+    session.platform.atPause(2, [&] {
+        EXPECT_EQ(session.program.state.NextFlag, 0);
+        post([&] { press(Qt::Key_Enter, Qt::KeypadModifier); });
+    });
+    session.platform.atPause(3, [&] { post([&] { clickButton(form.Command3()); }); });
+    EXPECT_EQ(session.run(), 0);
+    EXPECT_EQ(session.platform.pauses(), 3);
+}
+
+TEST_F(Form1Keyboard, NextShowsItsFocusAtEveryPauseWithoutTabBeingPressed)
+{
+    WindowSession session;
+    Form1& form = session.form;
+    const auto outline = [](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    const auto expectCue = [&] {
+        ASSERT_EQ(QApplication::focusWidget(), form.Command2());
+        const QColor focused = outline(form.Command2());
+        const QColor abort = outline(form.Command3());
+        EXPECT_NE(focused, abort) << "Next is marked, Abort is not";
+        form.Command3()->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(outline(form.Command2()), abort) << "the mark is the focus's";
+        EXPECT_EQ(outline(form.Command3()), focused);
+    };
+    session.platform.atPause(1, [&] {
+        expectCue();
+        post([&] { clickButton(form.Command2()); });
+    });
+    session.platform.atPause(2, [&] {
+        expectCue();
+        post([&] { clickButton(form.Command3()); });
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
 }
 
 using Form1Wiring = QtTest;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -139,13 +140,20 @@ TEST_F(QtPlatformControls, FocusStaysOnAButtonHeldDownSoItsClickIsNotLost)
     pressAndRelease(
         "mouse", [&] { QTest::mousePress(form.Command3(), Qt::LeftButton); },
         [&] { QTest::mouseRelease(form.Command3(), Qt::LeftButton); });
-    pressAndRelease(
-        "keyboard",
-        [&] {
-            form.Command3()->setFocus(Qt::TabFocusReason);
-            QTest::keyPress(form.Command3(), Qt::Key_Space);
-        },
-        [&] { QTest::keyRelease(form.Command3(), Qt::Key_Space); });
+    const std::tuple<const char*, Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const auto& [name, key, modifiers] : keys) {
+        pressAndRelease(
+            name,
+            [&] {
+                form.Command3()->setFocus(Qt::TabFocusReason);
+                QTest::keyPress(form.Command3(), key, modifiers);
+            },
+            [&] { QTest::keyRelease(form.Command3(), key, modifiers); });
+    }
 }
 
 using QtPlatformCanvas = PlatformFixture;

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""X11 test of the program as a user meets it: Run, the first pattern drawn, Next, Abort.
+"""X11 test of the program as a user meets it: Run, the first pattern drawn, Return on Next, Abort.
 
     click_test.py --program build/bin/itanarabe [--screenshot first-pattern.png]
 
 The program is started in its own folder, which holds its ita_data2.txt, under a private Xvfb.
 The test presses the red Run button, waits for the pattern panel, checks the board against the
 first tiling that file gives (worked out here by the same search) and the number box, presses
-Next and waits for the second tiling, then presses Abort, which must end the program at once
-with status 0. With --screenshot the window at the first pattern is saved there (any format
+Return, which presses the focused Next, and waits for the second tiling, then presses Abort,
+which must end the program at once with status 0. With --screenshot the window at the first pattern is saved there (any format
 ImageMagick writes, by the file's extension).
 """
 
@@ -39,8 +39,10 @@ class RunAndAbort(unittest.TestCase):
             x.check_first_pattern(image, values)
             x.check_pattern_number_box(image, panel)
 
-            # Next: the search goes on to the second pattern and pauses there.
-            server.click_on(image, x.panel_button_centre(panel, x.NEXT_TWIPS))
+            # Return presses Next, which the pause gives the focus: the search goes on to the second
+            # pattern and pauses there. No window manager gives the window the keyboard: the test does.
+            server.focus(window)
+            server.key("Return")
 
             def second_pattern_shown():
                 shot = server.screenshot(window)
