@@ -7,8 +7,8 @@ The program is started in its own folder, which holds its ita_data2.txt, under a
 The test presses the red Run button, waits for the pattern panel, checks the board against the
 first tiling that file gives (worked out here by the same search) and the number box, presses
 Return, which presses the focused Next, and waits for the second tiling, then presses Abort,
-which must end the program at once with status 0. With --screenshot the window at the first pattern is saved there (any format
-ImageMagick writes, by the file's extension).
+which must end the program at once with status 0. With --screenshot the window at the first
+pattern is saved there (any format ImageMagick writes, by the file's extension).
 """
 
 import argparse
