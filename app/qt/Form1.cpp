@@ -55,7 +55,10 @@ QFont uiFont()
 
 // Enter, Return and keypad Enter press the focused button as Space does: down when the key goes
 // down, one click when it comes up, nothing for the key's auto-repeat. Qt itself lets Enter press
-// only the default button of a dialog, and at once on the press.
+// only the default button of a dialog, and at once on the press. Qt also paints a button at once
+// when Space takes it down and again before its click; here it is painted with everything else
+// when the event loop next paints, so a press and release that come together, as when Next ends
+// a pause, paint nothing before the panel goes.
 class PushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -63,31 +66,44 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (isEnter(*event))
-            asSpace(*event, [this](QKeyEvent* space) { QPushButton::keyPressEvent(space); });
-        else
+        if (!isPressKey(*event)) {
             QPushButton::keyPressEvent(event);
+            return;
+        }
+        if (!event->isAutoRepeat()) {
+            setDown(true);
+            emit pressed();
+        }
+        event->accept();
     }
     void keyReleaseEvent(QKeyEvent* event) override
     {
-        if (isEnter(*event))
-            asSpace(*event, [this](QKeyEvent* space) { QPushButton::keyReleaseEvent(space); });
-        else
+        if (!isPressKey(*event)) {
             QPushButton::keyReleaseEvent(event);
+            return;
+        }
+        // One click, as Qt's own release of Space gives, but without the paint of the button that
+        // Qt makes before it signals the click.
+        if (!event->isAutoRepeat() && isDown()) {
+            setDown(false);
+            emit released();
+            emit clicked(isChecked());
+        }
+        event->accept();
     }
 
 private:
-    static bool isEnter(const QKeyEvent& event)
+    static bool isPressKey(const QKeyEvent& event)
     {
-        return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-    }
-    template <typename Handler>
-    static void asSpace(QKeyEvent& event, Handler handler)
-    {
-        QKeyEvent space(event.type(), Qt::Key_Space, event.modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
-                        event.isAutoRepeat(), event.count());
-        handler(&space);
-        event.setAccepted(space.isAccepted());
+        switch (event.key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        default:
+            return false;
+        }
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -559,6 +560,54 @@ TEST_F(Form1Keyboard, NextShowsItsFocusAtEveryPauseWithoutTabBeingPressed)
         post([&] { clickButton(form.Command3()); });
     });
     EXPECT_EQ(session.runAndPressRun(), 0);
+}
+
+// Counts the paints and focus arrivals of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    int focusIns = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        focusIns += event->type() == QEvent::FocusIn ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnPaintsEachControlOnceAndLeavesRunAlone)
+{
+    WindowSession session;
+    Form1& form = session.form;
+    const std::vector<std::pair<const char*, QWidget*>> panel = {
+        {"Frame1", form.Frame1()},     {"Label2", form.Label2()},     {"Text1", form.Text1()},
+        {"Command2", form.Command2()}, {"Command3", form.Command3()},
+    };
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    std::unique_ptr<PaintCounter> run;
+    session.platform.atPause(1, [&] {
+        for (const auto& [name, widget] : panel)
+            counters.push_back(std::make_unique<PaintCounter>(widget));
+        run = std::make_unique<PaintCounter>(form.Command1());
+        // As the quickest user: the key's press and release waiting together.
+        QCoreApplication::postEvent(form.Command2(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        QCoreApplication::postEvent(form.Command2(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                                                                   QStringLiteral("\r")));
+    });
+    session.platform.atPause(2, [&] {
+        for (std::size_t i = 0; i < counters.size(); ++i)
+            EXPECT_EQ(counters[i]->paints, 1) << panel[i].first << ", from the first pause to the second";
+        EXPECT_EQ(run->paints, 0) << "Run";
+        EXPECT_EQ(run->focusIns, 0) << "the focus passed through Run";
+        EXPECT_EQ(QApplication::focusWidget(), form.Command2());
+        post([&] { clickButton(form.Command3()); });
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
+    EXPECT_EQ(session.platform.pauses(), 2);
 }
 
 using Form1Wiring = QtTest;
