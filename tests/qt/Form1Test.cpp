@@ -260,9 +260,9 @@ TEST_F(Form1Layout, MenusLabelsButtonsAndTheNumberBoxShareOneJapaneseGothicFaceA
     Form1 form;
     form.Frame1()->show();
     form.show();
-    const QStringList gothicFaces = {QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"),
-                                     QStringLiteral("Meiryo UI"),    QStringLiteral("IPAPGothic"),
-                                     QStringLiteral("VL PGothic"),   QStringLiteral("TakaoPGothic"),
+    const QStringList gothicFaces = {QStringLiteral("MS UI Gothic"),     QStringLiteral("Yu Gothic UI"),
+                                     QStringLiteral("Meiryo UI"),        QStringLiteral("IPAPGothic"),
+                                     QStringLiteral("VL PGothic"),       QStringLiteral("TakaoPGothic"),
                                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")};
     struct Case {
         const char* what;
@@ -314,8 +314,8 @@ TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
 TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderPassingOverThoseThatTakeNoFocus)
 {
     Form1 form;
-    const QList<QWidget*> designed = {form.Label1(), form.Picture1(), form.Command1(), form.Frame1(),
-                                      form.Command2(), form.Command3(), form.Text1(), form.Label2()};
+    const QList<QWidget*> designed = {form.Label1(),   form.Picture1(), form.Command1(), form.Frame1(),
+                                      form.Command2(), form.Command3(), form.Text1(),    form.Label2()};
     const QSet<QWidget*> ours(designed.begin(), designed.end());
     QList<QWidget*> chain;
     QWidget* w = form.Label1();
@@ -473,8 +473,7 @@ TEST_F(Form1Keyboard, SpaceReturnAndKeypadEnterPressTheFocusedButtonOnceWhenTheK
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     for (QPushButton* button : {form.Command1(), form.Command2(), form.Command3()}) {
         int clicks = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        const QMetaObject::Connection counting = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
         for (const KeyCase& k : kPressKeys) {
             SCOPED_TRACE(button->objectName().toStdString() + ", " + k.name);
             button->setFocus(Qt::TabFocusReason);
@@ -593,8 +592,8 @@ TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnPaintsEachControlOnceAndLeav
             counters.push_back(std::make_unique<PaintCounter>(widget));
         run = std::make_unique<PaintCounter>(form.Command1());
         // As the quickest user: the key's press and release waiting together.
-        QCoreApplication::postEvent(form.Command2(),
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        QCoreApplication::postEvent(form.Command2(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                                                                   QStringLiteral("\r")));
         QCoreApplication::postEvent(form.Command2(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
                                                                    QStringLiteral("\r")));
     });
