@@ -108,8 +108,9 @@ private:
 };
 
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
-// that edge, as on every other button. Styles shade a button's face with a gradient of its color, which turns red
-// into pink; so the face inside the edge is filled here, and the text, laid out once, drawn on it.
+// that edge, as on every other button. Styles shade a button's face with a gradient of its color,
+// which turns red into pink; so the face inside the edge is filled here, and the text, laid out
+// once, drawn on it. A paint costs about as much as one of Next's.
 class RunButton final : public PushButton {
 public:
     using PushButton::PushButton;
@@ -140,9 +141,6 @@ private:
     QFont m_labelFont;
 };
 
-// The canvas is a stop in the tab order but draws no focus of its own: its picture shows only
-// what was drawn. A widget repaints itself whole when the focus comes or goes, and the focus
-// leaves the canvas for Next and comes back at every pattern, so those events end here.
 // The ink of an 18-point Gothic line sits high in a line taller than the heading's label, so the
 // label centres the ink rather than the line.
 void centreInkVertically(QLabel* label)
@@ -155,6 +153,9 @@ void centreInkVertically(QLabel* label)
     label->setContentsMargins(0, shift, 0, -shift);
 }
 
+// The canvas is a stop in the tab order but draws no focus of its own: its picture shows only
+// what was drawn. A widget repaints itself whole when the focus comes or goes, and the focus
+// leaves the canvas for Next and comes back at every pattern, so those events end here.
 class NoFocusRepaint final : public QObject {
 public:
     using QObject::QObject;
