@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -153,7 +154,14 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
         ++phase.pausesBegun;
         panelNew = true;
     });
-    EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] { phase.pausesEnded.store(phase.pausesBegun); });
+    // The pause sets the number's text, shows the panel, waits and hides it again.
+    Clock::time_point pauseStart{};
+    QObject::connect(live.form.Text1(), &QLineEdit::textChanged, [&] { pauseStart = Clock::now(); });
+    EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] {
+        phase.pausesEnded.store(phase.pausesBegun);
+        figures.pauseMs += msBetween(pauseStart, Clock::now());
+        ++figures.pauses;
+    });
     EventWatch answerPauses(live.form.Frame1(), QEvent::Paint, [&] {
         if (!panelNew)
             return;

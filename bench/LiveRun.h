@@ -17,6 +17,10 @@ struct LiveFigures {
     // drawn reaches the screen within it.
     double repaintGapMaxMs = 0;
     long repaints = 0;
+    // Time inside the pauses at patterns, from the number's text set to the panel hidden (all of
+    // PatternPause but its beep), and how many there were.
+    double pauseMs = 0;
+    std::int64_t pauses = 0;
 };
 
 // Runs from start-up to the end of the program, exactly as the program is put together, with

@@ -1,5 +1,6 @@
-// itanarabe-bench: the complete search without a screen and through the real window, side by side.
+// itanarabe-bench: the complete search plainly, without a screen and through the real window, side by side.
 #include "BareRun.h"
+#include "ReferenceRun.h"
 
 #ifdef ITANARABE_BENCH_LIVE
 #include "LiveRun.h"
@@ -18,12 +19,13 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: itanarabe-bench [--live | --both [--repeat N]] [--patterns N]\n"
+    std::fputs("usage: itanarabe-bench [--reference | --live | --both [--repeat N]] [--patterns N]\n"
                "Runs the complete search on ./ita_data2.txt and prints its counts: by default without a\n"
-               "screen, with --live through the real window (offscreen unless QT_QPA_PLATFORM says\n"
-               "otherwise), with --both one after the other and the ratio of their times.\n"
-               "--patterns N aborts at the N-th pattern. --repeat N runs both N times, one pair after\n"
-               "the other, and ends with the median of their ratios, for a machine whose speed wanders.\n",
+               "screen, with --reference as a plain search over local arrays (nothing checked, pumped or\n"
+               "drawn), with --live through the real window (offscreen unless QT_QPA_PLATFORM says\n"
+               "otherwise), with --both all three one after the other and the ratios of their times.\n"
+               "--patterns N aborts at the N-th pattern. --repeat N runs the three N times, one round after\n"
+               "the other, and ends with the median of each ratio, for a machine whose speed wanders.\n",
                stderr);
     return 2;
 }
@@ -34,10 +36,38 @@ bool report(const char* name, const RunCounts& counts)
         std::fprintf(stderr, "%s run failed: %s\n", name, counts.failure.c_str());
         return false;
     }
-    std::printf("%s\n", formatCounts(counts).c_str());
+    std::printf("%s %s\n", name, formatCounts(counts).c_str());
     std::fflush(stdout);
     return true;
 }
+
+[[maybe_unused]] bool sameCounts(const RunCounts& a, const RunCounts& b)
+{
+    return a.patterns == b.patterns && a.pumps == b.pumps && a.placements == b.placements && a.removals == b.removals;
+}
+
+struct Ratio {
+    const char* name;
+    std::vector<double> values;
+
+    void add(double numerator, double denominator)
+    {
+        if (denominator <= 0)
+            return;
+        values.push_back(numerator / denominator);
+        std::printf("ratio %s %.2f\n", name, values.back());
+    }
+    void printMedian()
+    {
+        if (values.size() < 2)
+            return;
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        std::printf("ratio %s median %.2f of %zu rounds, lowest %.2f, highest %.2f\n", name, median, values.size(),
+                    values.front(), values.back());
+    }
+};
 
 #ifdef ITANARABE_BENCH_LIVE
 void printLatency(const char* name, std::vector<double> samples)
@@ -61,6 +91,7 @@ int main(int argc, char** argv)
 {
     bool live = false;
     bool bare = true;
+    bool reference = false;
     long long maxPatterns = 0;
     int repeats = 1;
     for (int i = 1; i < argc; ++i) {
@@ -70,12 +101,18 @@ int main(int argc, char** argv)
             repeats = std::atoi(argv[++i]);
             if (repeats < 1)
                 return usage();
+        } else if (std::strcmp(argv[i], "--reference") == 0) {
+            reference = true;
+            bare = false;
+            live = false;
         } else if (std::strcmp(argv[i], "--live") == 0) {
             live = true;
             bare = false;
+            reference = false;
         } else if (std::strcmp(argv[i], "--both") == 0) {
             live = true;
             bare = true;
+            reference = true;
         } else {
             return usage();
         }
@@ -85,16 +122,24 @@ int main(int argc, char** argv)
         return usage();
 
     if (!live) {
-        const RunCounts bareCounts = runBare(maxPatterns);
-        return report("bare", bareCounts) ? 0 : 1;
+        const RunCounts counts = reference ? runReference(maxPatterns) : runBare(maxPatterns);
+        return report(reference ? "reference" : "bare", counts) ? 0 : 1;
     }
 #ifdef ITANARABE_BENCH_LIVE
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    std::vector<double> ratios;
-    for (int pair = 0; pair < repeats; ++pair) {
+    Ratio bareToReference{"bare/reference", {}};
+    Ratio liveToReference{"live/reference", {}};
+    Ratio liveToBare{"live/bare", {}};
+    for (int round = 0; round < repeats; ++round) {
+        RunCounts referenceCounts;
         RunCounts bareCounts;
+        if (reference) {
+            referenceCounts = runReference(maxPatterns);
+            if (!report("reference", referenceCounts))
+                return 1;
+        }
         if (bare) {
             bareCounts = runBare(maxPatterns);
             if (!report("bare", bareCounts))
@@ -107,23 +152,28 @@ int main(int argc, char** argv)
         printLatency("latency", figures.latencyMs);
         printLatency("latency in search time", figures.searchLatencyMs);
         std::printf("screen repaint gap max %.3f ms repaints %ld\n", figures.repaintGapMaxMs, figures.repaints);
-        if (pair + 1 == repeats) {
+        if (figures.pauses > 0)
+            std::printf("pause mean %.3f ms over %lld pauses\n", figures.pauseMs / static_cast<double>(figures.pauses),
+                        static_cast<long long>(figures.pauses));
+        if (round + 1 == repeats) {
             const double seconds = 3.0;
             std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
         }
-        if (bare && bareCounts.seconds > 0) {
-            ratios.push_back(liveCounts.seconds / bareCounts.seconds);
-            std::printf("ratio live/bare %.2f\n", ratios.back());
+        if (reference && bare && !(sameCounts(referenceCounts, bareCounts) && sameCounts(bareCounts, liveCounts))) {
+            std::fputs("the three runs do not count the same\n", stderr);
+            return 1;
         }
+        if (reference) {
+            bareToReference.add(bareCounts.seconds, referenceCounts.seconds);
+            liveToReference.add(liveCounts.seconds, referenceCounts.seconds);
+        }
+        if (bare)
+            liveToBare.add(liveCounts.seconds, bareCounts.seconds);
         std::fflush(stdout);
     }
-    if (ratios.size() > 1) {
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t middle = ratios.size() / 2;
-        const double median = ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
-        std::printf("ratio live/bare median %.2f of %zu pairs, lowest %.2f, highest %.2f\n", median, ratios.size(),
-                    ratios.front(), ratios.back());
-    }
+    bareToReference.printMedian();
+    liveToReference.printMedian();
+    liveToBare.printMedian();
     return 0;
 #else
     std::fputs("itanarabe-bench was built without Qt: --live is not available\n", stderr);

@@ -1,0 +1,8 @@
+// The same search written plainly, as the measure of what the program's own search costs.
+#pragma once
+
+#include "BareRun.h"
+
+// Reads ./ita_data2.txt through the program's start-up, copies the table into local arrays and
+// runs the search with nothing checked, pumped or drawn; the counts are those of the bare run.
+RunCounts runReference(std::int64_t maxPatterns);
