@@ -36,7 +36,9 @@ public:
         else
             ++m_coloredCells;
     }
-    void pumpEvents() override { ++counts.pumps; }
+    // The budget of the window's platform, so the logic costs what it costs under the window.
+    void pumpEvents() override {}
+    int pumpBudget() const override { return kWindowPumpBudget; }
     void waitForEvents() override
     {
         if (m_maxPatterns > 0 && counts.patterns >= m_maxPatterns)
@@ -73,6 +75,7 @@ RunCounts runBare(std::int64_t maxPatterns)
     Form1Events::command1Click(program);
     const auto stop = std::chrono::steady_clock::now();
     platform.finish();
+    platform.counts.pumps = program.pumpCount();
     platform.counts.seconds = std::chrono::duration<double>(stop - start).count();
     return platform.counts;
 }

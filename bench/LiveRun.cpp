@@ -23,6 +23,8 @@
 #include <pthread.h>
 #include <thread>
 
+static_assert(QtPlatform::kPumpBudget == kWindowPumpBudget, "the bare run pumps as the window does");
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -203,7 +205,7 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     QCoreApplication::removePostedEvents(&latency);
 
     counts.patterns = live.program.state.PatternCount;
-    counts.pumps = live.platform.pumpCount();
+    counts.pumps = live.program.pumpCount();
     counts.placements = live.platform.colorFillCount() / 5;
     counts.removals = live.platform.whiteFillCount() / 5;
     counts.exitStatus = live.program.exitStatus();

@@ -89,7 +89,16 @@ public:
                           SecondCorner corner) = 0;
 
     // Runs the handler of every window event already waiting, then returns, waiting or not.
+    // The logic pumps before every orientation it tries, over a billion times in a full search,
+    // but calls this only once in pumpBudget() of its pumps (Program::pump counts the rest); the
+    // budget is asked again after every call. A budget above 1 lets events wait while the search
+    // tries that many orientations (nanoseconds each, about a microsecond where a piece is placed
+    // and drawn), so a platform keeps it small against the latency it promises. A platform may
+    // also defer events inside this call, for a bounded time: the Qt platform lets Qt run at most
+    // every 0.3 ms. The pause waits through waitForEvents, which defers nothing.
     virtual void pumpEvents() = 0;
+    // Pumps of the logic per call of pumpEvents: 1 (the default) calls it for every pump.
+    virtual int pumpBudget() const { return 1; }
     // Like pumpEvents, but when nothing is waiting it sleeps until something arrives: for loops
     // that only wait for the user.
     virtual void waitForEvents() = 0;

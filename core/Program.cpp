@@ -1,6 +1,7 @@
-// The ways the program ends: by request, or by a failure it does not handle.
+// The ways the program ends, by request or by a failure it does not handle, and the platform's turn in the pump.
 #include "core/Program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void Program::endProgram()
@@ -11,6 +12,16 @@ void Program::endProgram()
         platform.endProgram(0);
     }
     throw ProgramEnd{};
+}
+
+void Program::pumpPlatform()
+{
+    m_pumpsBeforeBudget += m_budget;
+    m_budget = std::max(platform.pumpBudget(), 1);
+    m_pumpsLeft = m_budget;
+    platform.pumpEvents();
+    if (m_ended) [[unlikely]]
+        throw ProgramEnd{};
 }
 
 void Program::failNoThrow(const std::string& message) noexcept

@@ -5,6 +5,7 @@
 #include "core/FormState.h"
 #include "core/Platform.h"
 
+#include <cstdint>
 #include <string>
 
 class Program {
@@ -22,13 +23,22 @@ public:
     // End of program: immediate and silent. Unwinds to the outermost handler.
     [[noreturn]] void endProgram();
 
-    // The event pump as the logic uses it: if a handler ended the program, nothing more runs.
+    // The event pump before every orientation the search tries: well over a billion in a full
+    // run. Most calls only count; the platform is called when its budget of skipped pumps has run
+    // out (every call, for a budget of 1), and if a handler it ran ended the program, nothing more
+    // of the logic runs.
     void pump()
     {
-        platform.pumpEvents();
-        if (m_ended) [[unlikely]]
-            throw ProgramEnd{};
+        if (pumpDue()) [[unlikely]]
+            pumpPlatform();
     }
+    // The two halves of pump, for a loop that keeps its state in locals: it writes them back to
+    // the record before the platform, and its handlers, may see it.
+    bool pumpDue() { return --m_pumpsLeft <= 0; }
+    void pumpPlatform();
+    // Pumps so far, counted here whatever the platform's budget.
+    std::int64_t pumpCount() const { return m_pumpsBeforeBudget + (m_budget - m_pumpsLeft); }
+
     void waitForEvents()
     {
         platform.waitForEvents();
@@ -59,4 +69,8 @@ private:
 
     bool m_ended = false;
     int m_exitStatus = 0;
+    // The first pump calls the platform; after each call it grants a new budget.
+    std::int32_t m_pumpsLeft = 1;
+    std::int32_t m_budget = 1;
+    std::int64_t m_pumpsBeforeBudget = 0;
 };

@@ -119,9 +119,6 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
 
 void QtPlatform::pumpEvents()
 {
-    ++m_pumps;
-    if ((m_pumps & (kPumpsPerClockRead - 1)) != 0) [[likely]]
-        return;
     const Clock::time_point now = Clock::now();
     if (now - m_lastDispatch < kDispatchInterval)
         return;

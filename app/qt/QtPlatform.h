@@ -21,16 +21,17 @@ public:
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
 
-    // The search calls this before every orientation it tries, well over a billion times in a
-    // full run, while one pass of Qt's event loop costs a microsecond or two. So the clock is read
-    // only now and then, and Qt runs at most every 0.3 ms: an event is still handled within
-    // a millisecond of search time, and drawing reaches the screen within about ten.
+    // The search pumps before every orientation it tries, well over a billion times in a full
+    // run, while one pass of Qt's event loop costs a microsecond or two. So this is called once
+    // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
+    // still handled within half a millisecond of search time, and drawing reaches the screen
+    // within about ten.
     void pumpEvents() override;
-    // Calls of pumpEvents between two looks at the clock. Reading it costs about fifty
-    // nanoseconds here, five times the search's own work for one orientation; 256 orientations
-    // take a few microseconds, under a tenth of a millisecond even where each one places a piece.
-    static constexpr std::int64_t kPumpsPerClockRead = 256;
-    static_assert((kPumpsPerClockRead & (kPumpsPerClockRead - 1)) == 0, "a power of two, tested with a mask");
+    int pumpBudget() const override { return kPumpBudget; }
+    // Reading the clock costs about fifty nanoseconds here, five times the search's own work for
+    // one orientation; 256 orientations take a few microseconds, under a tenth of a millisecond
+    // even where each one places a piece.
+    static constexpr int kPumpBudget = 256;
     // Blocks until the user does something, so a pause costs no processor time.
     void waitForEvents() override;
 
@@ -47,7 +48,6 @@ public:
     int exitStatus() const { return m_exitStatus; }
 
     // For benches and tests.
-    std::int64_t pumpCount() const { return m_pumps; }
     std::int64_t dispatchCount() const { return m_dispatches; }
     std::int64_t waitCount() const { return m_waits; }
     std::int64_t flushCount() const { return m_flushes; }
@@ -67,7 +67,6 @@ private:
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;
 
-    std::int64_t m_pumps = 0;
     std::int64_t m_dispatches = 0;
     std::int64_t m_waits = 0;
     std::int64_t m_flushes = 0;

@@ -159,6 +159,8 @@ public:
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
     void pumpEvents() override;
+    // Every pump of the logic reaches the platform, so records and scripts see each one.
+    int pumpBudget() const override { return 1; }
     void waitForEvents() override;
     void beep() override;
     OpenedInput openInput(const std::string& name) override;

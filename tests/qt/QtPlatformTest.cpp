@@ -16,10 +16,12 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -193,35 +195,42 @@ TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
     EXPECT_EQ(QColor(picture.pixel(w / 4, h * 3 / 4)), QColor(255, 255, 255));
 }
 
-using QtPlatformPump = PlatformFixture;
+// The logic's pump, which calls the platform once in its budget of pumps.
+struct QtPlatformPump : PlatformFixture {
+    Program program{platform};
+};
 
-TEST_F(QtPlatformPump, RunsQtOnlyWhenItLooksAtTheClockAtMost)
+TEST_F(QtPlatformPump, RunsQtOnlyOnceInABudgetOfPumps)
 {
-    constexpr int kEvery = QtPlatform::kPumpsPerClockRead;
-    bool handled = false;
-    post([&] { handled = true; });
-    for (int i = 0; i < kEvery - 1; ++i)
-        platform.pumpEvents();
-    EXPECT_FALSE(handled);
-    EXPECT_EQ(platform.dispatchCount(), 0);
-    // The first look at the clock finds no dispatch yet, so Qt runs.
-    platform.pumpEvents();
-    EXPECT_TRUE(handled);
+    bool first = false;
+    post([&] { first = true; });
+    // The first pump reaches the platform, which has not let Qt run yet.
+    program.pump();
+    EXPECT_TRUE(first);
     EXPECT_EQ(platform.dispatchCount(), 1);
-    EXPECT_EQ(platform.pumpCount(), kEvery);
+    bool second = false;
+    post([&] { second = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // longer than Qt is kept waiting
+    for (int i = 1; i < QtPlatform::kPumpBudget; ++i)
+        program.pump();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(platform.dispatchCount(), 1);
+    program.pump();
+    EXPECT_TRUE(second);
+    EXPECT_EQ(platform.dispatchCount(), 2);
+    EXPECT_EQ(program.pumpCount(), 1 + QtPlatform::kPumpBudget);
 }
 
 TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
 {
-    for (int i = 0; i < QtPlatform::kPumpsPerClockRead; ++i)
-        platform.pumpEvents();
+    program.pump();
     bool handled = false;
     post([&] { handled = true; });
     // However fast the calls come, the clock moves on and a dispatch follows.
     while (!handled)
-        platform.pumpEvents();
+        program.pump();
     EXPECT_EQ(platform.dispatchCount(), 2);
-    EXPECT_LE(platform.dispatchCount() * QtPlatform::kPumpsPerClockRead, platform.pumpCount());
+    EXPECT_EQ((program.pumpCount() - 1) % QtPlatform::kPumpBudget, 0);
 }
 
 TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
@@ -230,8 +239,7 @@ TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
     platform.setCanvasScale(640, 400, 0, 0);
     platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
     EXPECT_TRUE(form.Picture1()->hasPending());
-    for (int i = 0; i < QtPlatform::kPumpsPerClockRead; ++i)
-        platform.pumpEvents();
+    program.pump();
     EXPECT_FALSE(form.Picture1()->hasPending());
     EXPECT_EQ(platform.flushCount(), 1);
 }
