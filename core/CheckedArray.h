@@ -19,6 +19,11 @@ public:
     T& operator[](int i) { return m_items[checked(i)]; }
     const T& operator[](int i) const { return m_items[checked(i)]; }
 
+    // Without the check, for a loop that has proved the index in range before it runs (the
+    // search, from its table of what each orientation can reach). Anything else uses [].
+    T& uncheckedAt(int i) { return m_items[static_cast<std::size_t>(i - Lo)]; }
+    const T& uncheckedAt(int i) const { return m_items[static_cast<std::size_t>(i - Lo)]; }
+
     const char* name() const { return m_name; }
 
 private:
@@ -65,6 +70,16 @@ public:
 
     Row<T> operator[](int i) { return Row<T>(m_rows[checked(i)].data(), m_name, i); }
     Row<const T> operator[](int i) const { return Row<const T>(m_rows[checked(i)].data(), m_name, i); }
+
+    // Without the checks, as for CheckedArray::uncheckedAt.
+    T& uncheckedAt(int i, int j)
+    {
+        return m_rows[static_cast<std::size_t>(i - Lo1)][static_cast<std::size_t>(j - Lo2)];
+    }
+    const T& uncheckedAt(int i, int j) const
+    {
+        return m_rows[static_cast<std::size_t>(i - Lo1)][static_cast<std::size_t>(j - Lo2)];
+    }
 
     const char* name() const { return m_name; }
 

@@ -1,4 +1,4 @@
-// The wording of an index failure, shared by every checked array.
+// The wording of the failures of numbers: an index outside its array, a sum outside 32 bits.
 #include "core/Failure.h"
 
 namespace {
@@ -17,4 +17,13 @@ void throwIndexFailure(const char* array, int index, int lo, int hi)
 void throwIndexFailure2(const char* array, int first, int second, int lo, int hi)
 {
     throwOutOfRange(array, std::to_string(first) + "][" + std::to_string(second), second, lo, hi);
+}
+
+void throwSumFailure(const char* operation, const char* left, int leftValue, const char* array, int first, int second,
+                     int rightValue)
+{
+    const long long sum = static_cast<long long>(leftValue) + rightValue;
+    throw RunFailure{"整数の和が 32 ビットの範囲を超えます: " + std::string(operation) + "の " + left + " + " + array +
+                     "[" + std::to_string(first) + "][" + std::to_string(second) + "] (" + std::to_string(leftValue) +
+                     " + " + std::to_string(rightValue) + " = " + std::to_string(sum) + ")"};
 }

@@ -5,8 +5,21 @@
 #include "core/FormState.h"
 #include "core/Platform.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+// What the search may take for granted about the orientation table, worked out from the table
+// when it is read (search/SearchTable.cpp). The search leaves out a check only where this says
+// it cannot fail; everywhere else it takes the checked path.
+struct SearchTable {
+    // Bit n of safeAt[x][y]: orientation n tried on the target cell (x, y) leads to no index
+    // outside its array and to no sum outside 32 bits, whatever the board holds.
+    CheckedArray2<std::uint64_t, 0, 11, 0, 7> safeAt{"safeAt"};
+    // The piece numbers and offsets it was worked out from, orientation by orientation.
+    std::array<std::array<std::int32_t, 11>, kOrientationCount + 1> madeFrom{};
+    bool made = false;
+};
 
 class Program {
 public:
@@ -16,6 +29,7 @@ public:
 
     FormState state;
     Platform& platform;
+    SearchTable searchTable;
 
     bool ended() const { return m_ended; }
     int exitStatus() const { return m_exitStatus; }
@@ -32,10 +46,13 @@ public:
         if (pumpDue()) [[unlikely]]
             pumpPlatform();
     }
-    // The two halves of pump, for a loop that keeps its state in locals: it writes them back to
-    // the record before the platform, and its handlers, may see it.
     bool pumpDue() { return --m_pumpsLeft <= 0; }
     void pumpPlatform();
+    // For a loop that keeps the count of pumps left in a register, as the search does with its
+    // other fields: it counts down itself, calls pumpPlatform() when it reaches 0 and writes the
+    // count back before anything can look at the program, so pumpCount() stays exact.
+    std::int32_t pumpsLeft() const { return m_pumpsLeft; }
+    void setPumpsLeft(std::int32_t left) { m_pumpsLeft = left; }
     // Pumps so far, counted here whatever the platform's budget.
     std::int64_t pumpCount() const { return m_pumpsBeforeBudget + (m_budget - m_pumpsLeft); }
 
