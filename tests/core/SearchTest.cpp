@@ -249,3 +249,212 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "Board[1][8]"}),
     [](const ::testing::TestParamInfo<BadTableCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// An offset at the edge of 32 bits: the sum with a cell number is a failure at the moment it is
+// taken, naming the operation and the values, or, where it stays inside 32 bits, an index outside
+// the board. Never a wrapped number.
+struct OffsetEdgeCase {
+    const char* name;
+    std::vector<Orientation> orientations;
+    int pumps;           // pumps up to and including the one before the failing orientation
+    int placements;      // pieces drawn before it
+    std::string message; // the whole message
+};
+
+void PrintTo(const OffsetEdgeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OffsetEdgeTest : public ::testing::TestWithParam<OffsetEdgeCase> {};
+
+constexpr int kMax = 2147483647;
+constexpr int kMin = -2147483647 - 1;
+
+std::string sumMessage(const std::string& what)
+{
+    return "整数の和が 32 ビットの範囲を超えます: " + what;
+}
+
+std::string indexMessage(const std::string& what)
+{
+    return "配列の添字が範囲外です: " + what;
+}
+
+} // namespace
+
+TEST_P(OffsetEdgeTest, IsAFailureNamingTheSumOrTheIndexWhenFirstUsed)
+{
+    const OffsetEdgeCase& c = GetParam();
+    FakeSession session;
+    loadAndRun(session, tableText(c.orientations));
+    const std::vector<Call> calls = searchCalls(session);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.end()[-2], Call::failure(c.message));
+    EXPECT_EQ(calls.end()[-1], Call::end(1));
+    EXPECT_EQ(session.platform.counts().pumps, c.pumps);
+    EXPECT_EQ(session.platform.counts().coloredCells, 5 * c.placements);
+    EXPECT_EQ(session.platform.counts().failures, 1);
+    EXPECT_EQ(session.program.exitStatus(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, OffsetEdgeTest,
+    ::testing::Values(OffsetEdgeCase{"ColumnMaxInCellOne",
+                                     {{1, {{{0, 0}, {kMax, 0}, {0, 1}, {0, 2}, {0, 3}}}}},
+                                     1,
+                                     0,
+                                     sumMessage("当てはめの判定の CurX + OffX[1][1] (1 + 2147483647 = 2147483648)")},
+                      OffsetEdgeCase{"RowMaxInCellFour",
+                                     {{1, {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, kMax}}}}},
+                                     1,
+                                     0,
+                                     sumMessage("当てはめの判定の CurY + OffY[1][4] (1 + 2147483647 = 2147483648)")},
+                      OffsetEdgeCase{"RowMaxAtTheSecondTarget",
+                                     {{1, kVerticalI}, {2, {{{0, 0}, {1, 0}, {0, kMax}, {2, 0}, {3, 0}}}}},
+                                     3,
+                                     1,
+                                     sumMessage("当てはめの判定の CurY + OffY[2][2] (6 + 2147483647 = 2147483653)")},
+                      OffsetEdgeCase{"ColumnMinInCellTwo",
+                                     {{1, {{{0, 0}, {0, 1}, {kMin, 0}, {0, 2}, {0, 3}}}}},
+                                     1,
+                                     0,
+                                     indexMessage("Board[-2147483647] (添字 -2147483647 は 0..11 の外です)")},
+                      OffsetEdgeCase{"RowMinInCellThree",
+                                     {{1, {{{0, 0}, {0, 1}, {0, 2}, {0, kMin}, {0, 3}}}}},
+                                     1,
+                                     0,
+                                     indexMessage("Board[1][-2147483647] (添字 -2147483647 は 0..7 の外です)")},
+                      OffsetEdgeCase{"ColumnMaxInTheAnchor",
+                                     {{1, {{{kMax, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}}},
+                                     1,
+                                     0,
+                                     sumMessage("配置の CurX + OffX[1][0] (1 + 2147483647 = 2147483648)")},
+                      OffsetEdgeCase{"RowMaxInTheAnchor",
+                                     {{1, {{{0, kMax}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}}},
+                                     1,
+                                     0,
+                                     sumMessage("配置の CurY + OffY[1][0] (1 + 2147483647 = 2147483648)")},
+                      OffsetEdgeCase{"ColumnMinInTheAnchor",
+                                     {{1, {{{kMin, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}}},
+                                     1,
+                                     0,
+                                     indexMessage("Board[-2147483647] (添字 -2147483647 は 0..11 の外です)")},
+                      OffsetEdgeCase{"RowMinInTheAnchor",
+                                     {{1, {{{0, kMin}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}}},
+                                     1,
+                                     0,
+                                     indexMessage("Board[1][-2147483647] (添字 -2147483647 は 0..7 の外です)")}),
+    [](const ::testing::TestParamInfo<OffsetEdgeCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The shipped table with some values changed: value `index` (0..692, in file order) := value.
+std::string shippedWith(std::vector<std::pair<int, int>> changes)
+{
+    std::vector<std::int32_t> values = plainValues(shippedText());
+    for (const auto& [index, value] : changes)
+        values.at(static_cast<std::size_t>(index)) = value;
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += std::to_string(values[i]) + ((i + 1) % 11 == 0 ? "\n" : ",");
+    return text;
+}
+
+// Value index of orientation n's piece number, and of the column or row offset of its cell i.
+int pieceValue(int n)
+{
+    return (n - 1) * 11;
+}
+int columnValue(int n, int i)
+{
+    return pieceValue(n) + 1 + 2 * i;
+}
+int rowValue(int n, int i)
+{
+    return columnValue(n, i) + 1;
+}
+
+struct PathCase {
+    const char* name;
+    std::string file;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// What a run shows: every call, and the fields of the record at every pump.
+struct RunTrace {
+    std::vector<Call> calls;
+    std::vector<std::array<std::int32_t, 9>> fieldsAtPumps;
+    std::vector<std::int32_t> boardAtEnd;
+    int exitStatus = 0;
+};
+
+RunTrace traceRun(const std::string& file, bool allChecked)
+{
+    FakeSession session;
+    RunTrace trace;
+    session.serve(file);
+    session.platform.setScript({{Trigger::everyPump(), Action::call("look",
+                                                                    [&](Program& p) {
+                                                                        const FormState& s = p.state;
+                                                                        trace.fieldsAtPumps.push_back(
+                                                                            {s.CurX, s.CurY, s.CellX, s.CellY,
+                                                                             s.PieceNo, s.OrientNo, s.Depth,
+                                                                             s.PatternCount, s.PieceColor});
+                                                                    })},
+                                {Trigger::everyWait(), Action::next()},
+                                {Trigger::atPump(250'000), Action::quit()}});
+    session.load();
+    if (allChecked)
+        session.program.searchTable = SearchTable{};
+    session.run();
+    trace.calls = session.platform.calls();
+    for (int x = 0; x <= 11; ++x) {
+        for (int y = 0; y <= 7; ++y)
+            trace.boardAtEnd.push_back(session.program.state.Board[x][y]);
+    }
+    trace.exitStatus = session.program.exitStatus();
+    return trace;
+}
+
+class CheckedPathTest : public ::testing::TestWithParam<PathCase> {};
+
+} // namespace
+
+// The table only says where checks cannot fail: with it, and with every orientation on the checked
+// path, a run makes the same calls, fails (if it does) with the same message at the same moment,
+// and shows the same record at every pump.
+TEST_P(CheckedPathTest, TableLeavesEveryCallAndFieldAsTheCheckedPathHasThem)
+{
+    const RunTrace withTable = traceRun(GetParam().file, false);
+    const RunTrace checked = traceRun(GetParam().file, true);
+    EXPECT_EQ(withTable.exitStatus, checked.exitStatus);
+    ASSERT_EQ(withTable.calls.size(), checked.calls.size());
+    for (std::size_t i = 0; i < checked.calls.size(); ++i)
+        ASSERT_EQ(withTable.calls[i], checked.calls[i]) << "call " << i;
+    ASSERT_EQ(withTable.fieldsAtPumps.size(), checked.fieldsAtPumps.size());
+    for (std::size_t i = 0; i < checked.fieldsAtPumps.size(); ++i)
+        ASSERT_EQ(withTable.fieldsAtPumps[i], checked.fieldsAtPumps[i]) << "pump " << i + 1;
+    EXPECT_EQ(withTable.boardAtEnd, checked.boardAtEnd);
+    EXPECT_GT(checked.fieldsAtPumps.size(), 100u) << "the run ended before it tried much";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CheckedPathTest,
+                         ::testing::Values(PathCase{"Shipped", shippedText()},
+                                           // Cells of column 0 read as empty and can be covered.
+                                           PathCase{"CellInColumnZero", shippedWith({{columnValue(2, 1), -1}})},
+                                           // An anchor off its target is covered untested: the border itself can be
+                                           // covered and uncovered, so the table may no longer count on it.
+                                           PathCase{"AnchorBelowItsTarget", shippedWith({{rowValue(3, 0), 1}})},
+                                           PathCase{"CellFarRightAfterFreeCells",
+                                                    shippedWith({{columnValue(20, 3), 9}})},
+                                           PathCase{"CellFarUpLast", shippedWith({{rowValue(30, 4), -9}})},
+                                           PathCase{"OffsetNear2To31", shippedWith({{columnValue(45, 2), 2147483646}})},
+                                           PathCase{"PieceThirteenLate", shippedWith({{pieceValue(60), 13}})}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
