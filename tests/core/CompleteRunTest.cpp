@@ -87,6 +87,9 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
     EXPECT_EQ(counts.pauses, 9356);
     EXPECT_EQ(counts.beeps, 9356);
     EXPECT_EQ(counts.waits, 9356) << "each pause waits once when Next comes at its first pass";
+    // One pump before every orientation tried; the platform's budget of 1 lets it see each one.
+    EXPECT_EQ(counts.pumps, 1'653'731'840);
+    EXPECT_EQ(session.program.pumpCount(), counts.pumps);
     EXPECT_EQ(session.platform.lastText(), "    9356");
     EXPECT_EQ(counts.failures, 0);
     EXPECT_EQ(counts.ends, 1);
