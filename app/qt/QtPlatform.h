@@ -28,9 +28,9 @@ public:
     // within about ten.
     void pumpEvents() override;
     int pumpBudget() const override { return kPumpBudget; }
-    // Reading the clock costs about fifty nanoseconds here, five times the search's own work for
-    // one orientation; 256 orientations take a few microseconds, under a tenth of a millisecond
-    // even where each one places a piece.
+    // Pumps of the search per call. Reading the clock costs some 25 nanoseconds, ten times the
+    // search's own work for one orientation; 256 orientations take a microsecond or two, under a
+    // tenth of a millisecond even where each one places and draws a piece.
     static constexpr int kPumpBudget = 256;
     // Blocks until the user does something, so a pause costs no processor time.
     void waitForEvents() override;
