@@ -1,4 +1,4 @@
-// The ways the program ends, by request or by a failure it does not handle, and the platform's turn in the pump.
+// The ways the program ends, by request or by a failure, and the platform's turn in the pump.
 #include "core/Program.h"
 
 #include <algorithm>

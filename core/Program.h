@@ -46,7 +46,6 @@ public:
         if (pumpDue()) [[unlikely]]
             pumpPlatform();
     }
-    bool pumpDue() { return --m_pumpsLeft <= 0; }
     void pumpPlatform();
     // For a loop that keeps the count of pumps left in a register, as the search does with its
     // other fields: it counts down itself, calls pumpPlatform() when it reaches 0 and writes the
@@ -82,6 +81,7 @@ public:
     bool searchRunning = false;
 
 private:
+    bool pumpDue() { return --m_pumpsLeft <= 0; }
     void failNoThrow(const std::string& message) noexcept;
 
     bool m_ended = false;
