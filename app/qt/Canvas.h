@@ -1,213 +1,211 @@
 // Picture1: the drawing canvas, a backing image that the search draws into and the screen shows.
 #pragma once
 
+// How it works
+//
+// The search draws a cell's rectangle every time it places or removes a piece: hundreds of
+// millions of filled rectangles in a full run, nearly all of them the same few hundred cells over
+// and over (60 cells at each of four sizes, and the three frame outlines). Painting every one of
+// them into the image would be most of the program's work, and nobody could see the difference:
+// between two looks at the screen a cell is painted many times, and only its last color shows.
+//
+// So drawRect only notes a rectangle's color and when it was drawn; flush paints what was noted.
+// Only the last color of each rectangle matters, and flush paints the rectangles in the order of
+// their last drawings: for any pixel, the rectangle drawn over it last has the latest last drawing
+// of all that cover it, so it is painted over that pixel last and the picture comes out exactly
+// as if every rectangle had been painted one by one. The live run is about six times faster for
+// it. This holds only because painting is an opaque overwrite: a rectangle's pixels become its
+// color whatever was under them. With blending or smoothed edges, the earlier drawings left out
+// would show through, and the picture would depend on them.
+//
+// A rectangle is found by its corners. Every corner the program computes is a whole number in or
+// near the 640 x 400 space, and there are few of them: the cells' left edges at the four sizes
+// and the frame's make about forty values of x, their top edges about twenty of y. Each value is
+// given a small number the first time it comes as a first corner, and the two numbers index a
+// table directly: the rectangles with that first corner (the cells of every size at the board's
+// top-left corner, say) share its few ways. A slot holds the rectangle, its pixels under the
+// current mapping (worked out once, when it is first drawn), its last color and its place in the
+// drawing order. A rectangle with other corners (a fraction, far outside, not a number) does not
+// come from the program's drawing: it takes the plain way, painted at once after what is noted.
+//
+// flush asks Qt to repaint the part that changed; paintEvent copies it from the image. What is
+// noted but not flushed is not on the screen: the Qt platform flushes often enough while the
+// search runs, and whenever the program waits for the user.
+
 #include <QImage>
-#include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "app/qt/CanvasMapping.h"
 #include "core/Platform.h"
-
-// One rectangle as the logic asked for it, in the canvas's logical units, second corner absolute.
-struct CanvasRect {
-    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::int32_t color = 0; // 24-bit, red in the low byte
-    RectKind kind = RectKind::Filled;
-};
-
-// Maps the logical space onto an image of a given pixel size, each axis scaled on its own, and
-// rasters rectangles with it. A rectangle covers the half-open logical area [x1, x2) x [y1, y2),
-// so cells that share a corner tile with no gap and no overlap; an outline is the one-unit band
-// inside that area's border, at least one pixel thick.
-class CanvasRaster {
-public:
-    CanvasRaster(QSize pixels, float width, float height, float top, float left);
-
-    // Device-pixel area of a filled rectangle (empty when it maps to no pixel).
-    QRect pixelArea(const CanvasRect& rect) const;
-    // Paints one rectangle into image, which has the pixel size given above.
-    void paint(QImage& image, const CanvasRect& rect) const;
-
-private:
-    friend class Canvas;
-
-    // A rectangle in device pixels, clipped to the image: the half-open area, and for an outline
-    // the inner edges of its four bands (the left band is [x1, innerLeft) and so on).
-    struct Geometry {
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        int innerLeft = 0, innerTop = 0, innerRight = 0, innerBottom = 0;
-        bool outline = false;
-        bool empty() const { return x1 >= x2 || y1 >= y2; }
-    };
-
-    Geometry geometry(const CanvasRect& rect) const;
-    static void raster(QImage& image, const Geometry& g, QRgb color);
-    static QRgb pixelColor(std::int32_t color) { return qRgb(redOf(color), greenOf(color), blueOf(color)); }
-
-    // One axis of the mapping: the pixel edge of a logical coordinate, held within one pixel
-    // outside the image. Whole coordinates in and near the logical space are looked up in a table
-    // of their edges, worked out once; the search draws millions of rectangles and a division
-    // and a rounding for each of their corners would be most of the cost of drawing one.
-    class Axis {
-    public:
-        Axis() = default;
-        Axis(int pixels, float extent, float origin);
-        int edge(double c) const;
-
-    private:
-        int exactEdge(double c) const;
-        int tableEdge(int index) const;
-
-        int m_pixels = 0;
-        double m_extent = 1, m_origin = 0;
-        double m_tableLow = 1, m_tableHigh = 0; // an empty range until a table is made
-        int m_first = 0;
-        std::vector<int> m_edges;
-    };
-
-    QSize m_pixels;
-    Axis m_x, m_y;
-    bool m_usable; // a zero or non-finite scale maps every rectangle to no pixel
-};
 
 class Canvas : public QWidget {
     Q_OBJECT
 public:
     explicit Canvas(QWidget* parent = nullptr);
 
+    // The logical space; what is noted is painted first, with the mapping it was drawn under.
     void setScale(float width, float height, float top, float left);
-    // Cheap: the rectangle's color and its place in the drawing order are kept in the slot for
-    // its area, so the search's endless repainting of the same cells costs a few stores a cell.
+
     void drawRect(const CanvasRect& rect) { drawRect(rect.x1, rect.y1, rect.x2, rect.y2, rect.color, rect.kind); }
     // The same from the rectangle's values: a caller that has them in registers should not have
     // to store a CanvasRect only for it to be read back at once.
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind);
-    // Rasters what was drawn since the last flush into the backing image, in the order it was
-    // drawn, and asks Qt to repaint the part that changed.
+
+    // Paints what was noted since the last flush into the backing image and asks Qt to repaint
+    // the part that changed.
     void flush();
-    bool hasPending() const;
+    bool hasPending() const { return !m_pending.empty(); }
 
-    // The picture as Qt would paint it now (flushes first).
-    QImage picture();
-
-    // For tests: how often drawing had to flush because every slot a rectangle may take was
-    // waiting to be rastered for another one.
-    std::int64_t forcedFlushCount() const { return m_forcedFlushes; }
-
-    // For tests: keep every rectangle drawn, in order, from now on.
-    void setRecording(bool on);
-    const std::vector<CanvasRect>& recorded() const;
+    // The picture as it will be once flushed: the backing image with what is noted painted on a
+    // copy. Changes nothing.
+    QImage picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // A rectangle as drawn, bit for bit: the program draws the same few hundred again and again.
-    struct Key {
-        std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::uint8_t kind = 0;
+    // The whole first corners the table covers, in logical units, as a window round the space.
+    static constexpr int kTableLeft = -64, kTableTop = -64;
+    static constexpr int kTableWidth = 640 + 2 * 64, kTableHeight = 400 + 2 * 64;
+    // Values of x, and of y, numbered before the table starts afresh: number 0 is for a value
+    // not yet numbered, and its slots hold nothing. Ways: rectangles that share a first corner.
+    static constexpr int kNumbers = 64;
+    static constexpr int kWays = 4;
+    static constexpr int kSlotCount = kNumbers * kNumbers * kWays;
+
+    // One rectangle as drawn, with what drawing it since the last flush left to paint.
+    // A rectangle's corners bit for bit, as a slot holds them: the values drawn, not only equal
+    // ones, so that two words compare them.
+    struct Corners {
+        std::uint64_t first = kFree, second = 0;
+        static Corners of(float x1, float y1, float x2, float y2)
+        {
+            return {std::bit_cast<std::uint32_t>(x1) | std::uint64_t{std::bit_cast<std::uint32_t>(y1)} << 32,
+                    std::bit_cast<std::uint32_t>(x2) | std::uint64_t{std::bit_cast<std::uint32_t>(y2)} << 32};
+        }
+        // A first corner that is not a number, which the table never takes.
+        static constexpr std::uint64_t kFree = 0x7fc00000;
     };
 
-    // One rectangle's area as the current mapping puts it, and the last time it was drawn since
-    // the last flush. The picture's pixels are those of the last rectangle drawn over each: an
-    // earlier drawing of the same rectangle is never the last one over any pixel, so only the
-    // last color of each matters, painted in the order of those last drawings.
-    //
-    // A slot is half a cache line, so the search's few dozen cells stay in a few dozen lines;
-    // the pixels each rectangle maps to are kept beside the slots, in m_geometries.
-    struct Slot {
-        std::uint32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the rectangle, bit for bit
+    // One rectangle as drawn, with what drawing it since the last flush left to paint. Two to a
+    // cache line.
+    struct alignas(32) Slot {
+        Corners corners;            // free until a rectangle takes it
+        std::uint64_t sequence = 0; // where its last drawing falls in the drawing order
+        std::int32_t color = 0;     // of its last drawing, as drawn
         std::uint8_t kind = 0;
-        bool pending = false;         // drawn since the last flush, and listed in m_pending
-        bool drawable = false;        // maps to at least one pixel
-        std::uint32_t generation = 0; // the slot is stale unless this is m_generation
-        QRgb color = 0;               // of its last drawing
-        std::uint32_t sequence = 0;   // where its last drawing falls in the drawing order
-        bool holds(const Key& key) const
+        bool pending = false;  // drawn since the last flush, and listed in m_pending
+        bool drawable = false; // maps to at least one pixel
+        bool holds(const Corners& c, std::uint8_t k) const
         {
-            return x1 == key.x1 && y1 == key.y1 && x2 == key.x2 && y2 == key.y2 && kind == key.kind;
+            return (corners.first == c.first) & (corners.second == c.second) & (kind == k);
         }
+        bool free() const { return corners.first == Corners::kFree; }
     };
     static_assert(sizeof(Slot) == 32);
-
-    static constexpr int kSlotBits = 12;
-    static constexpr int kSlotCount = 1 << kSlotBits;
-    // A rectangle lives in its own slot or in one of the few after it. Two rectangles the search
-    // draws in turn must not have to share one slot: each would make the other flush.
-    static constexpr int kProbes = 8;
 
     QSize deviceSize() const;
     // A new white image when the widget's pixel size has changed; the picture is lost with it.
     void matchImageToSize();
-    void rebuildRaster();
+    // Every slot's pixels were worked out for the old mapping: the table starts afresh.
+    void newMapping();
+    void forgetSlots();
     void forgetPending();
-    static int slotOf(const Key& key);
-    Slot& slot(int index);
-    CanvasRaster::Geometry& geometryOf(int index);
-    [[noreturn]] static void slotFailure(int index);
+    Slot& slot(int index) { return const_cast<Slot&>(std::as_const(*this).slot(index)); }
+    const Slot& slot(int index) const;
+    const PixelArea& areaOf(int index) const;
+    // The entries of m_numberOfX and m_numberOfY for a whole first corner.
+    static std::size_t column(int x);
+    static std::size_t row(int y);
+    // The first of the ways for a whole first corner inside the table's window.
+    int firstWay(int x, int y) const;
+    // The way after the first that holds the rectangle, or -1.
+    int otherWay(int first, const Corners& corners, std::uint8_t kind) const;
+    [[noreturn, gnu::cold]] static void indexFailure(const char* array, int index, int lo, int hi);
+    // Asks Qt to repaint the widget pixels over these device pixels.
+    void updatePixels(int x1, int y1, int x2, int y2);
     // The rare parts of drawRect, kept out of the line the search runs through.
-    void record(const CanvasRect& rect);
-    int lookUp(int home, const Key& key, const CanvasRect& rect);
+    int addSlot(const CanvasRect& rect);
+    void paintAtOnce(const CanvasRect& rect);
     void markPending(int index);
 
     QImage m_image;
-    CanvasRaster m_raster;
+    CanvasMapping m_mapping;
     bool m_scaleSet = false;
     float m_width = 0, m_height = 0, m_top = 0, m_left = 0;
 
-    std::vector<Slot> m_slots;
-    std::vector<CanvasRaster::Geometry> m_geometries; // one for each slot
-    std::vector<int> m_pending; // slots drawn since the last flush; room for every slot is reserved
-    std::uint32_t m_sequence = 0;
-    std::uint32_t m_generation = 1; // moves on whenever the mapping changes
-    std::int64_t m_forcedFlushes = 0;
+    // Kept in the widget itself, not behind a pointer: they are the first thing drawRect reads.
+    std::array<std::uint8_t, kTableWidth> m_numberOfX{}; // for each x of the window; 0: not numbered yet
+    std::array<std::uint8_t, kTableHeight> m_numberOfY{};
+    int m_numbersOfX = 1, m_numbersOfY = 1; // given so far, 0 included
+    std::vector<Slot> m_slots;              // kSlotCount: by number of x, number of y, way
+    std::vector<PixelArea> m_areas;         // each slot's pixels, beside it
+    std::vector<int> m_pending;             // slots drawn since the last flush; room for all is reserved
+    std::uint64_t m_sequence = 0;           // drawings since the last flush, which no run can make overflow
     int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
-
-    bool m_recording = false;
-    std::vector<CanvasRect> m_recorded;
 };
 
 // Drawn for every cell the search paints, hundreds of millions of times in a full run, so the
 // common case stays in the caller: the rectangle's slot is known and only its color changes.
 inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind)
 {
-    if (m_recording) [[unlikely]]
-        record(CanvasRect{x1, y1, x2, y2, color, kind});
-    // Mapping a rectangle to pixels costs several times the rest of this; the search repeats the
-    // same few hundred rectangles, so each one's pixels are kept in its slot and reused.
-    const Key key{std::bit_cast<std::uint32_t>(x1), std::bit_cast<std::uint32_t>(y1), std::bit_cast<std::uint32_t>(x2),
-                  std::bit_cast<std::uint32_t>(y2), static_cast<std::uint8_t>(kind)};
-    int index = slotOf(key);
-    if (const Slot& home = slot(index); home.generation != m_generation || !home.holds(key)) [[unlikely]]
-        index = lookUp(index, key, CanvasRect{x1, y1, x2, y2, color, kind});
+    const auto k = static_cast<std::uint8_t>(kind);
+    const Corners corners = Corners::of(x1, y1, x2, y2);
+    int index = -1;
+    // A corner that is not a number fails this.
+    const bool inTable =
+        (x1 >= kTableLeft) & (x1 < kTableLeft + kTableWidth) & (y1 >= kTableTop) & (y1 < kTableTop + kTableHeight);
+    if (inTable) [[likely]] {
+        // A fraction is cut off here; the slot's own corners, compared below, tell it apart.
+        const int first = firstWay(static_cast<int>(x1), static_cast<int>(y1));
+        if (slot(first).holds(corners, k)) [[likely]]
+            index = first;
+        else
+            index = otherWay(first, corners, k);
+    }
+    if (index < 0) [[unlikely]] {
+        index = addSlot(CanvasRect{x1, y1, x2, y2, color, kind});
+        if (index < 0)
+            return; // painted already, the plain way
+    }
     Slot& known = slot(index);
     if (!known.drawable)
         return;
-    // The order is counted afresh after every flush; should nobody flush for four billion
-    // rectangles, the canvas does.
-    if (m_sequence == UINT32_MAX) [[unlikely]]
-        flush();
-    known.color = CanvasRaster::pixelColor(color);
+    known.color = color;
     known.sequence = ++m_sequence;
     if (!known.pending) [[unlikely]]
         markPending(index);
 }
 
-inline Canvas::Slot& Canvas::slot(int index)
+inline const Canvas::Slot& Canvas::slot(int index) const
 {
     if (index < 0 || index >= kSlotCount) [[unlikely]]
-        slotFailure(index);
+        indexFailure("Canvas slots", index, 0, kSlotCount - 1);
     return m_slots[static_cast<std::size_t>(index)];
 }
 
-inline int Canvas::slotOf(const Key& key)
+inline std::size_t Canvas::column(int x)
 {
-    // Two independent multiplications; their top bits depend on every bit of their corners.
-    const std::uint64_t first = (std::uint64_t(key.x1) << 32 | key.y1) * 0x9E3779B97F4A7C15ull;
-    const std::uint64_t second = ((std::uint64_t(key.x2) << 32 | key.y2) + key.kind) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<int>((first ^ second) >> (64 - kSlotBits));
+    if (x < kTableLeft || x >= kTableLeft + kTableWidth) [[unlikely]]
+        indexFailure("Canvas x numbers", x, kTableLeft, kTableLeft + kTableWidth - 1);
+    return static_cast<std::size_t>(x - kTableLeft);
+}
+
+inline std::size_t Canvas::row(int y)
+{
+    if (y < kTableTop || y >= kTableTop + kTableHeight) [[unlikely]]
+        indexFailure("Canvas y numbers", y, kTableTop, kTableTop + kTableHeight - 1);
+    return static_cast<std::size_t>(y - kTableTop);
+}
+
+inline int Canvas::firstWay(int x, int y) const
+{
+    return (m_numberOfX[column(x)] * kNumbers + m_numberOfY[row(y)]) * kWays;
 }

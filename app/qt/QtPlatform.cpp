@@ -31,7 +31,7 @@ constexpr auto kFlushInterval = 8ms;
 
 } // namespace
 
-QtPlatform::QtPlatform(Form1& form) : m_form(form) {}
+QtPlatform::QtPlatform(Form1& form) : m_form(form), m_canvas(*form.Picture1()) {}
 
 QWidget* QtPlatform::widget(Control control) const
 {
@@ -102,7 +102,7 @@ void QtPlatform::setFocus(Control control)
 
 void QtPlatform::setCanvasScale(float width, float height, float top, float left)
 {
-    m_form.Picture1()->setScale(width, height, top, left);
+    m_canvas.setScale(width, height, top, left);
 }
 
 void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
@@ -112,7 +112,7 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
         x2 += x1;
         y2 += y1;
     }
-    m_form.Picture1()->drawRect(x1, y1, x2, y2, color, kind);
+    m_canvas.drawRect(x1, y1, x2, y2, color, kind);
     if (kind == RectKind::Filled)
         ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
 }
@@ -127,8 +127,7 @@ void QtPlatform::pumpEvents()
 
 void QtPlatform::dispatch(Clock::time_point now)
 {
-    Canvas* canvas = m_form.Picture1();
-    if (canvas->hasPending() && now - m_lastFlush >= kFlushInterval)
+    if (m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
         flushCanvas(now);
     ++m_dispatches;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -138,7 +137,7 @@ void QtPlatform::dispatch(Clock::time_point now)
 void QtPlatform::flushCanvas(Clock::time_point now)
 {
     ++m_flushes;
-    m_form.Picture1()->flush();
+    m_canvas.flush();
     m_lastFlush = now;
 }
 
@@ -146,7 +145,7 @@ void QtPlatform::waitForEvents()
 {
     ++m_waits;
     // The board as it stands must be on the screen while the program waits for the user.
-    if (m_form.Picture1()->hasPending())
+    if (m_canvas.hasPending())
         flushCanvas(Clock::now());
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_lastDispatch = Clock::now();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
+class Canvas;
 class Form1;
 class QWidget;
 
@@ -63,6 +64,7 @@ private:
     void flushCanvas(Clock::time_point now);
 
     Form1& m_form;
+    Canvas& m_canvas; // Picture1, at hand for the search's drawing
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;

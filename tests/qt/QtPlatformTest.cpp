@@ -162,23 +162,16 @@ using QtPlatformCanvas = PlatformFixture;
 
 TEST_F(QtPlatformCanvas, RelativeSecondCornerIsMadeAbsoluteAndAbsoluteIsKept)
 {
-    form.Picture1()->setRecording(true);
     platform.setCanvasScale(640, 400, 0, 0);
     platform.drawRect(100, 70, 50, 50, RGB(1, 2, 3), RectKind::Filled, SecondCorner::Relative);
     platform.drawRect(98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline, SecondCorner::Absolute);
-    const std::vector<CanvasRect>& drawn = form.Picture1()->recorded();
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0].x1, 100);
-    EXPECT_EQ(drawn[0].y1, 70);
-    EXPECT_EQ(drawn[0].x2, 150);
-    EXPECT_EQ(drawn[0].y2, 120);
-    EXPECT_EQ(drawn[0].color, RGB(1, 2, 3));
-    EXPECT_EQ(drawn[0].kind, RectKind::Filled);
-    EXPECT_EQ(drawn[1].x1, 98);
-    EXPECT_EQ(drawn[1].y1, 68);
-    EXPECT_EQ(drawn[1].x2, 602);
-    EXPECT_EQ(drawn[1].y2, 373);
-    EXPECT_EQ(drawn[1].kind, RectKind::Outline);
+    const QImage picture = form.Picture1()->picture();
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    const CanvasMapping mapping(picture.size(), 640, 400, 0, 0);
+    mapping.paint(expected, CanvasRect{100, 70, 150, 120, RGB(1, 2, 3), RectKind::Filled});
+    mapping.paint(expected, CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline});
+    EXPECT_TRUE(picture == expected);
 }
 
 TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)

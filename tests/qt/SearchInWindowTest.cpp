@@ -49,7 +49,7 @@ TEST_F(SearchInWindow, FirstPatternShowsTheFullBoardInPieceColorsInsideTheFrame)
         EXPECT_EQ(cells.size(), 60u);
         for (const auto& [cell, color] : cells) {
             SCOPED_TRACE(testing::Message() << "cell " << cell.first << "," << cell.second);
-            EXPECT_EQ(canvasPixel(form, cellCentreX(cell.first, 50), cellCentreY(cell.second, 50)), toQRgb(color));
+            EXPECT_EQ(canvasPixel(form, cellCentreX(cell.first, 50), cellCentreY(cell.second, 50)), pixelColor(color));
         }
         const QRgb black = qRgb(0, 0, 0);
         EXPECT_TRUE(canvasAreaIs(form, 98, 68, 100, 372, black)) << "left";
@@ -113,21 +113,19 @@ TEST_F(SearchInWindow, SecondPressOfRunIsIgnoredDuringTheSearchAndThePause)
 {
     WindowSession session;
     Form1& form = session.form;
-    Canvas& canvas = *form.Picture1();
-    canvas.setRecording(true);
     const auto outlines = [&] {
         int n = 0;
-        for (const CanvasRect& r : canvas.recorded())
+        for (const CanvasRect& r : session.platform.drawn())
             n += r.kind == RectKind::Outline ? 1 : 0;
         return n;
     };
     session.platform.atPump(5000, [&] {
         const FormState& s = session.program.state;
         const int depth = s.Depth;
-        const std::size_t drawn = canvas.recorded().size();
+        const std::size_t drawn = session.platform.drawn().size();
         clickButton(form.Command1());
         EXPECT_EQ(s.Depth, depth);
-        EXPECT_EQ(canvas.recorded().size(), drawn);
+        EXPECT_EQ(session.platform.drawn().size(), drawn);
         EXPECT_EQ(outlines(), 3) << "the frame is drawn once";
     });
     session.platform.atPause(1, [&] {
@@ -154,10 +152,9 @@ TEST_F(SearchInWindow, SizeChosenBeforeRunSetsTheFrameAndTheCells)
         SCOPED_TRACE(c.size);
         WindowSession session;
         Form1& form = session.form;
-        form.Picture1()->setRecording(true);
         const int s = c.size;
         session.platform.atPump(100, [&] {
-            const std::vector<CanvasRect>& drawn = form.Picture1()->recorded();
+            const std::vector<CanvasRect>& drawn = session.platform.drawn();
             ASSERT_GE(drawn.size(), 4u);
             const float right = static_cast<float>(kBoardLeft + 10 * s);
             const float bottom = static_cast<float>(kBoardTop + 6 * s);
@@ -186,18 +183,16 @@ TEST_F(SearchInWindow, SizeChangedDuringTheSearchAffectsOnlyCellsDrawnAfterwards
 {
     WindowSession session;
     Form1& form = session.form;
-    Canvas& canvas = *form.Picture1();
-    canvas.setRecording(true);
     std::size_t drawnBeforeChange = 0;
     QRgb bottomRightCell = 0;
     session.platform.atPause(1, [&] {
-        drawnBeforeChange = canvas.recorded().size();
+        drawnBeforeChange = session.platform.drawn().size();
         bottomRightCell = canvasPixel(form, cellCentreX(10, 50), cellCentreY(6, 50));
         post([&] { form.m11()->trigger(); });
         post([&] { clickButton(form.Command2()); });
     });
     session.platform.atPause(2, [&] {
-        const std::vector<CanvasRect>& drawn = canvas.recorded();
+        const std::vector<CanvasRect>& drawn = session.platform.drawn();
         ASSERT_GT(drawn.size(), drawnBeforeChange);
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             const CanvasRect& r = drawn[i];
@@ -239,8 +234,6 @@ TEST_P(EndingTheProgram, EndsAtOnceWithStatusZero)
     const EndCase c = GetParam();
     WindowSession session;
     Form1& form = session.form;
-    Canvas& canvas = *form.Picture1();
-    canvas.setRecording(true);
 
     std::int64_t pumpsAtEnd = -1;
     std::size_t drawnAtEnd = 0;
@@ -261,7 +254,7 @@ TEST_P(EndingTheProgram, EndsAtOnceWithStatusZero)
             break;
         }
         pumpsAtEnd = session.platform.pumps();
-        drawnAtEnd = canvas.recorded().size();
+        drawnAtEnd = session.platform.drawn().size();
         if (!session.program.ended()) {
             ADD_FAILURE() << "the program went on";
             form.m2()->trigger(); // rather than wait for ever
@@ -297,7 +290,7 @@ TEST_P(EndingTheProgram, EndsAtOnceWithStatusZero)
     }
     // Nothing more of the search ran once the program had ended.
     EXPECT_EQ(session.platform.pumps(), pumpsAtEnd);
-    EXPECT_EQ(canvas.recorded().size(), drawnAtEnd);
+    EXPECT_EQ(session.platform.drawn().size(), drawnAtEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndingTheProgram,

@@ -17,11 +17,6 @@ void post(std::function<void()> action)
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
 }
 
-QRgb toQRgb(std::int32_t color)
-{
-    return qRgb(redOf(color), greenOf(color), blueOf(color));
-}
-
 void ScriptedPlatform::atPump(std::int64_t pump, std::function<void()> action)
 {
     m_pumpActions.push_back({pump, std::move(action)});
@@ -41,6 +36,14 @@ void ScriptedPlatform::setVisible(Control control, bool visible)
         m_pauseStarting = true;
     }
     m_qt.setVisible(control, visible);
+}
+
+void ScriptedPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
+                                SecondCorner corner)
+{
+    const bool relative = corner == SecondCorner::Relative;
+    m_drawn.push_back(CanvasRect{x1, y1, relative ? x1 + x2 : x2, relative ? y1 + y2 : y2, color, kind});
+    m_qt.drawRect(x1, y1, x2, y2, color, kind, corner);
 }
 
 void ScriptedPlatform::pumpEvents()
@@ -95,13 +98,7 @@ int WindowSession::runAndPressRun()
 namespace {
 QRect pixelArea(const QImage& image, float x1, float y1, float x2, float y2)
 {
-    const CanvasRaster raster(image.size(), kCanvasWidth, kCanvasHeight, 0, 0);
-    CanvasRect rect;
-    rect.x1 = x1;
-    rect.y1 = y1;
-    rect.x2 = x2;
-    rect.y2 = y2;
-    return raster.pixelArea(rect);
+    return CanvasMapping(image.size(), kCanvasWidth, kCanvasHeight, 0, 0).pixelArea(CanvasRect{x1, y1, x2, y2});
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Test support: the whole program in its Qt window, with a test's script between the logic and Qt.
 #pragma once
 
+#include "app/qt/CanvasMapping.h"
 #include "app/qt/Form1.h"
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
@@ -22,10 +23,9 @@ std::vector<std::string> takeQtWarnings();
 // Runs action from Qt's event loop, as the next event to be dispatched.
 void post(std::function<void()> action);
 
-QRgb toQRgb(std::int32_t color);
-
-// Forwards every operation to the Qt platform, and runs the test's actions at chosen moments:
-// at a given call of the search's pump, or when a pattern pause starts waiting.
+// Forwards every operation to the Qt platform, keeps every rectangle drawn (second corner made
+// absolute), and runs the test's actions at chosen moments: at a given call of the search's pump,
+// or when a pattern pause starts waiting.
 class ScriptedPlatform final : public Platform {
 public:
     ScriptedPlatform(QtPlatform& qt, Form1& form) : m_qt(qt), m_form(form) {}
@@ -42,6 +42,7 @@ public:
     // Pump calls made while the pattern panel was showing: the panel belongs to the pause alone.
     std::int64_t pumpsWithPanelShown() const { return m_pumpsWithPanel; }
     bool windowShownAtFileRead() const { return m_shownAtFileRead; }
+    const std::vector<CanvasRect>& drawn() const { return m_drawn; }
 
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override { m_qt.setText(control, text); }
@@ -51,10 +52,7 @@ public:
         m_qt.setCanvasScale(width, height, top, left);
     }
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
-                  SecondCorner corner) override
-    {
-        m_qt.drawRect(x1, y1, x2, y2, color, kind, corner);
-    }
+                  SecondCorner corner) override;
     void pumpEvents() override;
     void waitForEvents() override;
     void beep() override { m_qt.beep(); }
@@ -83,6 +81,7 @@ private:
     int m_pauses = 0;
     bool m_pauseStarting = false;
     bool m_shownAtFileRead = false;
+    std::vector<CanvasRect> m_drawn;
 };
 
 // The program as main builds it, on the scripted platform.

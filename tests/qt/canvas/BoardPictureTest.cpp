@@ -20,11 +20,11 @@ CanvasRect logical(int x1, int y1, int x2, int y2)
     return CanvasRect{float(x1), float(y1), float(x2), float(y2), 0, RectKind::Filled};
 }
 
-QRect cellArea(const CanvasRaster& raster, int x, int y, int size)
+QRect cellArea(const CanvasMapping& mapping, int x, int y, int size)
 {
     const int left = kBoardLeft + (x - 1) * size;
     const int top = kBoardTop + (y - 1) * size;
-    return raster.pixelArea(logical(left, top, left + size, top + size));
+    return mapping.pixelArea(logical(left, top, left + size, top + size));
 }
 
 void fill(QImage& image, const QRegion& region, QRgb color)
@@ -43,18 +43,24 @@ struct Board {
         program.state.CellSize = size;
         DrawFrame(program);
     }
-    CanvasRaster raster() { return rasterFor(canvas->picture().size()); }
+    CanvasMapping mapping() const { return mappingFor(canvas->picture().size()); }
+    void paintEveryCell()
+    {
+        for (int x = 1; x <= 10; ++x)
+            for (int y = 1; y <= 6; ++y)
+                PaintCell(program, x, y, colorOfCell(x, y));
+    }
 
     std::unique_ptr<Canvas> canvas;
     CanvasPlatform platform;
     Program program;
 };
 
-QRegion frameRing(const CanvasRaster& raster, int size)
+QRegion frameRing(const CanvasMapping& mapping, int size)
 {
     const int right = kBoardLeft + 10 * size, bottom = kBoardTop + 6 * size;
-    return QRegion(raster.pixelArea(logical(98, 68, right + 2, bottom + 3))) -
-           QRegion(raster.pixelArea(logical(kBoardLeft, kBoardTop, right, bottom)));
+    return QRegion(mapping.pixelArea(logical(98, 68, right + 2, bottom + 3))) -
+           QRegion(mapping.pixelArea(logical(kBoardLeft, kBoardTop, right, bottom)));
 }
 
 } // namespace
@@ -64,17 +70,15 @@ TEST(BoardPicture, FrameAndEveryCellPaintedShowEachCellInItsOwnPixels)
     for (const int size : kCellSizes) {
         SCOPED_TRACE("size " + std::to_string(size));
         Board board(size);
-        for (int x = 1; x <= 10; ++x)
-            for (int y = 1; y <= 6; ++y)
-                PaintCell(board.program, x, y, colorOfCell(x, y));
+        board.paintEveryCell();
 
         const QImage picture = board.canvas->picture();
-        const CanvasRaster raster = board.raster();
+        const CanvasMapping mapping = board.mapping();
         QImage expected = whiteImage(picture.size());
-        fill(expected, frameRing(raster, size), qRgb(0, 0, 0));
+        fill(expected, frameRing(mapping, size), qRgb(0, 0, 0));
         for (int x = 1; x <= 10; ++x)
             for (int y = 1; y <= 6; ++y)
-                fill(expected, cellArea(raster, x, y, size), rgbOf(colorOfCell(x, y)));
+                fill(expected, cellArea(mapping, x, y, size), pixelColor(colorOfCell(x, y)));
         EXPECT_EQ(pictureDifference(picture, expected), "");
     }
 }
@@ -84,10 +88,8 @@ TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
     for (const int size : kCellSizes) {
         SCOPED_TRACE("size " + std::to_string(size));
         Board board(size);
-        for (int x = 1; x <= 10; ++x)
-            for (int y = 1; y <= 6; ++y)
-                PaintCell(board.program, x, y, colorOfCell(x, y));
-        const CanvasRaster raster = board.raster();
+        board.paintEveryCell();
+        const CanvasMapping mapping = board.mapping();
 
         // Cells go one at a time, in an order that leaves both painted and white neighbours.
         QImage expected = board.canvas->picture();
@@ -96,23 +98,21 @@ TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
             const int x = index / 6 + 1, y = index % 6 + 1;
             SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
             PaintCell(board.program, x, y, kWhite);
-            fill(expected, cellArea(raster, x, y, size), qRgb(255, 255, 255));
+            fill(expected, cellArea(mapping, x, y, size), qRgb(255, 255, 255));
             ASSERT_EQ(pictureDifference(board.canvas->picture(), expected), "");
         }
-        EXPECT_EQ(regionDifference(board.canvas->picture(), frameRing(raster, size), qRgb(0, 0, 0)), "");
+        EXPECT_EQ(regionDifference(board.canvas->picture(), frameRing(mapping, size), qRgb(0, 0, 0)), "");
     }
 }
 
 TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
 {
     // Placing and removing with no flush in between: the white cells must win over the colored
-    // ones queued before them, and the cells around must keep their colors.
+    // ones noted before them, and the cells around must keep their colors.
     Board board(50);
-    for (int x = 1; x <= 10; ++x)
-        for (int y = 1; y <= 6; ++y)
-            PaintCell(board.program, x, y, colorOfCell(x, y));
+    board.paintEveryCell();
     const QImage before = board.canvas->picture();
-    const CanvasRaster raster = board.raster();
+    const CanvasMapping mapping = board.mapping();
     const int piece[5][2] = {{3, 2}, {3, 3}, {4, 3}, {3, 4}, {2, 3}};
     for (const auto& cell : piece)
         PaintCell(board.program, cell[0], cell[1], RGB(150, 0, 150));
@@ -120,17 +120,19 @@ TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
         PaintCell(board.program, cell[0], cell[1], kWhite);
     QImage expected = before;
     for (const auto& cell : piece)
-        fill(expected, cellArea(raster, cell[0], cell[1], 50), qRgb(255, 255, 255));
+        fill(expected, cellArea(mapping, cell[0], cell[1], 50), qRgb(255, 255, 255));
     EXPECT_EQ(pictureDifference(board.canvas->picture(), expected), "");
 }
 
-TEST(BoardPicture, EveryCellAtEveryCellSizeHasASlotOfItsOwnSoDrawingNeverWaitsForAFlush)
+TEST(BoardPicture, EveryRectangleTheProgramDrawsIsNotedWithoutAFlush)
 {
-    // The canvas keeps one slot for each rectangle drawn since the last flush. Two cells that had
-    // to share one would flush the canvas each time the search painted them in turn, which is
-    // thousands of times a second. All four sizes are drawn without a flush between them, as when
-    // the size is changed in mid-search and the old cells are still waiting.
+    // The canvas notes each rectangle of the program in a slot of its own and paints nothing
+    // until it is flushed. A rectangle it had to paint at once, or one that had to take another's
+    // slot, would flush what was noted, thousands of times a second. All four sizes are drawn
+    // with no flush between them, as when the size is changed in mid-search and the old cells
+    // are still waiting.
     Board board(kCellSizes[0]);
+    board.canvas->flush();
     for (const int size : kCellSizes) {
         SCOPED_TRACE(size);
         board.program.state.CellSize = size;
@@ -138,9 +140,13 @@ TEST(BoardPicture, EveryCellAtEveryCellSizeHasASlotOfItsOwnSoDrawingNeverWaitsFo
         for (int round = 0; round < 3; ++round)
             for (int x = 1; x <= 10; ++x)
                 for (int y = 1; y <= 6; ++y) {
+                    SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
                     PaintCell(board.program, x, y, colorOfCell(x, y));
                     PaintCell(board.program, x, y, kWhite);
+                    ASSERT_TRUE(board.canvas->hasPending()) << "the canvas flushed";
                 }
-        EXPECT_EQ(board.canvas->forcedFlushCount(), 0);
     }
+    const QImage picture = board.canvas->picture();
+    const QImage expected = paintOneByOne(picture.size(), kProgramScale, board.platform.drawn);
+    EXPECT_EQ(pictureDifference(picture, expected), "");
 }

@@ -5,14 +5,9 @@
 
 #include <sstream>
 
-CanvasRaster rasterFor(QSize pixels, Scale scale)
+CanvasMapping mappingFor(QSize pixels, Scale scale)
 {
-    return CanvasRaster(pixels, scale.width, scale.height, scale.top, scale.left);
-}
-
-QRgb rgbOf(std::int32_t color)
-{
-    return qRgb(redOf(color), greenOf(color), blueOf(color));
+    return CanvasMapping(pixels, scale.width, scale.height, scale.top, scale.left);
 }
 
 QImage whiteImage(QSize size)
@@ -25,9 +20,9 @@ QImage whiteImage(QSize size)
 QImage paintOneByOne(QSize size, Scale scale, const std::vector<CanvasRect>& rects)
 {
     QImage image = whiteImage(size);
-    const CanvasRaster raster = rasterFor(size, scale);
+    const CanvasMapping mapping = mappingFor(size, scale);
     for (const CanvasRect& rect : rects)
-        raster.paint(image, rect);
+        mapping.paint(image, rect);
     return image;
 }
 

@@ -22,12 +22,11 @@ inline constexpr Scale kProgramScale{640, 400, 0, 0};
 // The widget size the main window gives the canvas: 9000 x 5535 twips at 15 twips a pixel.
 inline constexpr QSize kProgramCanvasSize{600, 369};
 
-CanvasRaster rasterFor(QSize pixels, Scale scale = kProgramScale);
-QRgb rgbOf(std::int32_t color);
+CanvasMapping mappingFor(QSize pixels, Scale scale = kProgramScale);
 QImage whiteImage(QSize size);
 
 // Every rectangle painted on its own, in order, onto a fresh white image: the picture the canvas
-// must end up with, whatever it queues or leaves out.
+// must end up with, whatever drawings it leaves out or puts off.
 QImage paintOneByOne(QSize size, Scale scale, const std::vector<CanvasRect>& rects);
 
 // Empty when both images have the same size and pixels; otherwise how many pixels differ and where
@@ -40,14 +39,16 @@ std::string regionDifference(const QImage& image, const QRegion& region, QRgb co
 // A canvas at the program's widget size with the program's scale, shown on the offscreen screen.
 std::unique_ptr<Canvas> makeProgramCanvas();
 
-// A platform whose canvas is a real Canvas, second corners made absolute on the way; the pumps
-// and the wait call the hooks, so a test can act from inside the running search.
+// A platform whose canvas is a real Canvas, second corners made absolute on the way, that keeps
+// every rectangle it draws; the pumps and the wait call the hooks, so a test can act from inside
+// the running search.
 class CanvasPlatform final : public Platform {
 public:
     explicit CanvasPlatform(Canvas& canvas) : m_canvas(canvas) {}
 
     std::function<void()> onPump;
     std::function<void()> onWait;
+    std::vector<CanvasRect> drawn;
     int endStatus = -1;
     std::string failure;
 
@@ -65,7 +66,8 @@ public:
             x2 += x1;
             y2 += y1;
         }
-        m_canvas.drawRect(CanvasRect{x1, y1, x2, y2, color, kind});
+        drawn.push_back(CanvasRect{x1, y1, x2, y2, color, kind});
+        m_canvas.drawRect(drawn.back());
     }
     void pumpEvents() override
     {

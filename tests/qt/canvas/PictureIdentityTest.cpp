@@ -50,7 +50,6 @@ TEST(CanvasPictureIdentity, TheSearchsPictureIsEveryRecordedRectanglePaintedInOr
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
         auto canvas = makeProgramCanvas();
-        canvas->setRecording(true);
         CanvasPlatform platform(*canvas);
         Program program(platform);
 
@@ -77,7 +76,7 @@ TEST(CanvasPictureIdentity, TheSearchsPictureIsEveryRecordedRectanglePaintedInOr
             // The finished tiling stays drawn for the pause: check it as it stands now.
             const QImage picture = canvas->picture();
             pauseDifferences.push_back(
-                pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())));
+                pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, platform.drawn)));
             if (patterns == scenario.stopAtPattern)
                 Form1Events::command3Click(program);
             else
@@ -95,6 +94,6 @@ TEST(CanvasPictureIdentity, TheSearchsPictureIsEveryRecordedRectanglePaintedInOr
         for (std::size_t i = 0; i < pauseDifferences.size(); ++i)
             EXPECT_EQ(pauseDifferences[i], "") << "at the pause of pattern " << i + 1;
         const QImage picture = canvas->picture();
-        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())), "");
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, platform.drawn)), "");
     }
 }

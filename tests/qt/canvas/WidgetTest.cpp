@@ -1,4 +1,4 @@
-// The canvas as a widget: its backing image, what the screen shows, resizing, pending work and recording.
+// The canvas as a widget: its backing image, what the screen shows, resizing, and what waits for a flush.
 #include "CanvasTestSupport.h"
 
 #include <QApplication>
@@ -14,11 +14,6 @@ namespace {
 CanvasRect cell(float x, float y, float size, std::int32_t color)
 {
     return CanvasRect{x, y, x + size, y + size, color, RectKind::Filled};
-}
-
-bool sameRect(const CanvasRect& a, const CanvasRect& b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.color == b.color && a.kind == b.kind;
 }
 
 // Keeps the region of every paint event it gets.
@@ -62,6 +57,7 @@ TEST(CanvasWidget, TheScreenShowsThePictureAgainAfterBeingHiddenAndShown)
     for (int i = 0; i < 10; ++i)
         canvas->drawRect(cell(100.f + 50 * i, 70.f + 20 * i, 50, RGB(25 * i, 255 - 25 * i, 100)));
     canvas->drawRect(CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline});
+    canvas->flush();
     const QImage picture = canvas->picture();
     EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
     canvas->hide();
@@ -69,7 +65,7 @@ TEST(CanvasWidget, TheScreenShowsThePictureAgainAfterBeingHiddenAndShown)
     EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
 }
 
-TEST(CanvasWidget, DrawingWaitsInTheQueueUntilFlushed)
+TEST(CanvasWidget, DrawingWaitsUntilFlushedAndThePictureShowsItMeanwhile)
 {
     auto canvas = makeProgramCanvas();
     const QImage blank = canvas->picture();
@@ -78,13 +74,33 @@ TEST(CanvasWidget, DrawingWaitsInTheQueueUntilFlushed)
     canvas->drawRect(cell(700, 0, 10, RGB(255, 0, 0))); // off the canvas: nothing to do
     EXPECT_FALSE(canvas->hasPending());
 
-    canvas->drawRect(cell(100, 70, 50, RGB(255, 0, 0)));
+    const CanvasRect red = cell(100, 70, 50, RGB(255, 0, 0));
+    canvas->drawRect(red);
     EXPECT_TRUE(canvas->hasPending());
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
+    // Looking at the picture paints nothing: it is still waiting, and the screen still blank.
+    const QImage withRed = canvas->picture();
+    EXPECT_EQ(regionDifference(withRed, QRegion(mappingFor(withRed.size()).pixelArea(red)), qRgb(255, 0, 0)), "");
+    EXPECT_TRUE(canvas->hasPending());
+    runPendingEvents();
     EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
 
     canvas->flush();
     EXPECT_FALSE(canvas->hasPending());
-    EXPECT_NE(pictureDifference(onScreen(*canvas), blank), "");
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), withRed), "");
+}
+
+TEST(CanvasWidget, ARectangleOutsideTheTablePaintsAtOnceOverWhatWasDrawnBefore)
+{
+    auto canvas = makeProgramCanvas();
+    const CanvasRect red = cell(100, 70, 50, RGB(255, 0, 0));
+    const CanvasRect blue = cell(120.5f, 90, 50, RGB(0, 0, 255)); // a fraction: not the program's
+    canvas->drawRect(red);
+    canvas->drawRect(blue);
+    EXPECT_FALSE(canvas->hasPending());
+    const QImage picture = canvas->picture();
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
+    EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, {red, blue})), "");
 }
 
 TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
@@ -92,7 +108,7 @@ TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
     auto canvas = makeProgramCanvas();
     canvas->drawRect(cell(100, 70, 50, RGB(255, 0, 0)));
     canvas->flush();
-    canvas->drawRect(cell(200, 70, 50, RGB(0, 255, 0))); // still queued at the resize
+    canvas->drawRect(cell(200, 70, 50, RGB(0, 255, 0))); // still waiting at the resize
     canvas->setFixedSize(300, 200);
     const QImage picture = canvas->picture();
     EXPECT_EQ(picture.size(), QSize(300, 200) * canvas->devicePixelRatio());
@@ -100,7 +116,7 @@ TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
 
     // The scale carries over to the new size; a rectangle drawn before is mapped afresh.
     canvas->drawRect(cell(100, 70, 50, RGB(0, 0, 255)));
-    const QRect area = rasterFor(picture.size()).pixelArea(cell(100, 70, 50, 0));
+    const QRect area = mappingFor(picture.size()).pixelArea(cell(100, 70, 50, 0));
     EXPECT_EQ(regionDifference(canvas->picture(), QRegion(area), qRgb(0, 0, 255)), "");
 }
 
@@ -116,8 +132,8 @@ TEST(CanvasWidget, ARectangleDrawnAgainAfterAScaleChangeIsMappedWithTheNewScale)
 
     const QImage picture = canvas->picture();
     QImage expected = whiteImage(picture.size());
-    rasterFor(picture.size()).paint(expected, before);
-    rasterFor(picture.size(), coarse).paint(expected, after);
+    mappingFor(picture.size()).paint(expected, before);
+    mappingFor(picture.size(), coarse).paint(expected, after);
     EXPECT_EQ(pictureDifference(picture, expected), "");
 }
 
@@ -130,32 +146,6 @@ TEST(CanvasWidget, BeforeAScaleIsSetAUnitIsAWidgetPixel)
     const qreal ratio = canvas.devicePixelRatio();
     const QRect expected(QPoint(qRound(10 * ratio), qRound(20 * ratio)), QSize(qRound(30 * ratio), qRound(30 * ratio)));
     EXPECT_EQ(regionDifference(canvas.picture(), QRegion(expected), qRgb(1, 2, 3)), "");
-}
-
-TEST(CanvasWidget, RecordingKeepsEveryRectangleDrawnInOrderFromWhenItStarts)
-{
-    auto canvas = makeProgramCanvas();
-    canvas->drawRect(cell(100, 70, 50, RGB(9, 9, 9))); // before recording
-    canvas->setRecording(true);
-    const std::vector<CanvasRect> drawn = {
-        cell(100, 70, 50, RGB(255, 0, 0)), // the first
-        cell(700, 0, 10, RGB(0, 255, 0)),  // off the canvas
-        CanvasRect{98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline},
-        cell(100, 70, 50, RGB(0, 0, 255)), // leaves the first one out of the queue
-    };
-    for (const CanvasRect& rect : drawn)
-        canvas->drawRect(rect);
-    canvas->flush();
-    canvas->setRecording(false);
-    canvas->drawRect(cell(150, 70, 50, RGB(9, 9, 9)));
-
-    const std::vector<CanvasRect>& recorded = canvas->recorded();
-    ASSERT_EQ(recorded.size(), drawn.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-        EXPECT_TRUE(sameRect(recorded[i], drawn[i])) << "rectangle " << i;
-
-    canvas->setRecording(true);
-    EXPECT_TRUE(canvas->recorded().empty());
 }
 
 TEST(CanvasWidget, AFlushAsksToRepaintOnlyThePartThatChanged)
@@ -179,7 +169,7 @@ TEST(CanvasWidget, AFlushAsksToRepaintOnlyThePartThatChanged)
     const qreal ratio = canvas.devicePixelRatio();
     QRect changed;
     for (const CanvasRect& rect : cells)
-        changed |= rasterFor(picture.size()).pixelArea(rect);
+        changed |= mappingFor(picture.size()).pixelArea(rect);
     const QRect widgetArea(QPoint(int(std::floor(changed.left() / ratio)), int(std::floor(changed.top() / ratio))),
                            QPoint(int(std::ceil((changed.right() + 1) / ratio)) - 1,
                                   int(std::ceil((changed.bottom() + 1) / ratio)) - 1));

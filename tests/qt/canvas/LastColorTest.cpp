@@ -1,9 +1,10 @@
-// What the canvas keeps of drawn rectangles until a flush: whatever it leaves out or batches, the picture is the
-// one-by-one picture.
+// Only the last color of each rectangle, painted in the order of the last drawings: whatever the canvas leaves
+// out or puts off, the picture is the one-by-one picture.
 #include "CanvasTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -33,14 +34,14 @@ QImage drawSteps(Scale scale, const std::vector<Step>& steps, std::vector<Canvas
 {
     auto canvas = makeProgramCanvas();
     canvas->setScale(scale.width, scale.height, scale.top, scale.left);
-    canvas->setRecording(true);
     for (const Step& step : steps) {
-        if (step.flush)
+        if (step.flush) {
             canvas->flush();
-        else
+        } else {
             canvas->drawRect(step.rect);
+            drawn.push_back(step.rect);
+        }
     }
-    drawn = canvas->recorded();
     return canvas->picture();
 }
 
@@ -81,7 +82,7 @@ const std::vector<SequenceCase> kSequenceCases = {
     {"the same area again after a flush",
      kCoarse,
      {fill(10, 10, 40, 40, kRed), kFlush, fill(20, 20, 50, 50, kBlue), fill(10, 10, 40, 40, kGreen)}},
-    {"after a flush the first slot holds another area",
+    {"after a flush, two overlapping areas drawn in turn",
      kCoarse,
      {fill(10, 10, 40, 40, kRed), kFlush, fill(30, 30, 60, 60, kBlue), fill(10, 10, 40, 40, kGreen),
       fill(30, 30, 60, 60, kRed)}},
@@ -95,11 +96,24 @@ const std::vector<SequenceCase> kSequenceCases = {
     {"rectangles partly off the canvas clip to the same area",
      kCoarse,
      {fill(-10, -10, 20, 20, kRed), fill(5, 5, 30, 30, kBlue), fill(-50, -30, 20, 20, kGreen)}},
+    // The table keeps a few rectangles for each first corner; a sixth has to take the place of
+    // one still waiting to be painted.
+    {"six rectangles with one first corner, round and round",
+     kCoarse,
+     {fill(10, 10, 40, 40, kRed), fill(10, 10, 30, 30, kBlue), line(10, 10, 40, 40, kGreen),
+      fill(10, 10, 20, 50, kGreen), fill(10, 10, 50, 20, kRed), fill(10, 10, 15, 15, kBlue),
+      fill(10, 10, 40, 40, kBlue), fill(10, 10, 30, 30, kRed), fill(10, 10, 15, 15, kGreen),
+      line(10, 10, 40, 40, kRed)}},
+    {"a fraction, a corner that is not a number and one far out between rectangles the table keeps",
+     kProgramScale,
+     {fill(100, 70, 150, 120, kRed), fill(120.5f, 90, 170, 140, kBlue), fill(100, 70, 150, 120, kGreen),
+      fill(130, 100, std::numeric_limits<float>::quiet_NaN(), 140, kRed), fill(-1000, -1000, 1000, 1000, kBlue),
+      fill(150, 70, 200, 120, kRed), fill(100, 70, 150, 120, kWhiteColor)}},
 };
 
 } // namespace
 
-TEST(CanvasQueue, SequencesThatTemptAWrongDropEndAsDrawnOneByOne)
+TEST(CanvasLastColor, SequencesThatTemptAWrongDropEndAsDrawnOneByOne)
 {
     for (const SequenceCase& c : kSequenceCases) {
         SCOPED_TRACE(c.name);
@@ -182,20 +196,21 @@ private:
 
 } // namespace
 
-TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
+TEST(CanvasLastColor, RandomSequencesWithFlushesAnywhereMatchOneByOne)
 {
     for (const RandomCase& c : kRandomCases) {
         SCOPED_TRACE(c.name);
         auto canvas = makeProgramCanvas();
         canvas->setScale(c.scale.width, c.scale.height, c.scale.top, c.scale.left);
-        canvas->setRecording(true);
         RandomDrawing drawing(c.scale, c.seed);
         const QSize pixels = canvas->picture().size();
-        const CanvasRaster raster = rasterFor(pixels, c.scale);
+        const CanvasMapping mapping = mappingFor(pixels, c.scale);
+        std::vector<CanvasRect> drawn;
         QImage reference = whiteImage(pixels);
         std::size_t painted = 0;
 
-        // Frequent flushes, then none, so that only the canvas's own (when rectangles meet in a slot), then rare.
+        // Frequent flushes, then none, so that only the canvas's own (when it starts its table afresh,
+        // or paints a rectangle at once), then rare.
         const struct {
             int draws;
             double flushChance;
@@ -203,13 +218,13 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
         // Compared at every flush and at the end of every phase, not only at the end, so that a
         // fault which later painting would hide is still seen.
         const auto catchUp = [&] {
-            const std::vector<CanvasRect>& drawn = canvas->recorded();
             for (; painted < drawn.size(); ++painted)
-                raster.paint(reference, drawn[painted]);
+                mapping.paint(reference, drawn[painted]);
         };
         for (const auto& phase : phases) {
             for (int i = 0; i < phase.draws; ++i) {
-                canvas->drawRect(drawing.next());
+                drawn.push_back(drawing.next());
+                canvas->drawRect(drawn.back());
                 if (!drawing.chance(phase.flushChance))
                     continue;
                 canvas->flush();
@@ -220,12 +235,11 @@ TEST(CanvasQueue, RandomSequencesWithFlushesAnywhereMatchOneByOne)
             ASSERT_EQ(pictureDifference(canvas->picture(), reference), "") << "at the end of a phase, " << painted;
         }
         const QImage picture = canvas->picture();
-        EXPECT_EQ(pictureDifference(picture, paintOneByOne(pixels, c.scale, canvas->recorded())), "");
-        EXPECT_EQ(canvas->recorded().size(), 30000u);
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(pixels, c.scale, drawn)), "");
     }
 }
 
-TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
+TEST(CanvasLastColor, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
 {
     // The search's own pattern: a few dozen cells painted again and again, with cells of another
     // size now and then, thousands of rectangles before anyone flushes, nearly all of them left
@@ -235,7 +249,7 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
         SCOPED_TRACE(count);
         auto canvas = makeProgramCanvas();
         canvas->setScale(kProgramScale.width, kProgramScale.height, kProgramScale.top, kProgramScale.left);
-        canvas->setRecording(true);
+        std::vector<CanvasRect> drawn;
         std::mt19937 random(20261218);
         const std::int32_t colors[] = {kRed, kGreen, kBlue, kWhiteColor};
         for (int i = 0; i < count; ++i) {
@@ -244,10 +258,11 @@ TEST(CanvasQueue, LongRunsWithoutFlushOfFewRepeatedCellsMatchOneByOne)
             const int y = static_cast<int>(random() % 6) + 1;
             const float left = static_cast<float>(100 + (x - 1) * size);
             const float top = static_cast<float>(70 + (y - 1) * size);
-            canvas->drawRect(CanvasRect{left, top, left + static_cast<float>(size), top + static_cast<float>(size),
-                                        colors[random() % 4], RectKind::Filled});
+            drawn.push_back(CanvasRect{left, top, left + static_cast<float>(size), top + static_cast<float>(size),
+                                       colors[random() % 4], RectKind::Filled});
+            canvas->drawRect(drawn.back());
         }
         const QImage picture = canvas->picture();
-        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, canvas->recorded())), "");
+        EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, drawn)), "");
     }
 }

@@ -85,7 +85,7 @@ TEST(CanvasMapping, MapsEachCornerToThePixelEdgeBelowItsRoundedHalf)
 {
     for (const MappingCase& c : kMappingCases) {
         SCOPED_TRACE(c.name);
-        const QRect area = rasterFor(c.pixels, c.scale).pixelArea(c.rect);
+        const QRect area = mappingFor(c.pixels, c.scale).pixelArea(c.rect);
         if (c.expected.isEmpty())
             EXPECT_TRUE(area.isEmpty()) << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
         else
@@ -100,7 +100,7 @@ TEST(CanvasMapping, PaintsTheMappedAreaAndNothingElse)
         QImage image = whiteImage(c.pixels);
         CanvasRect rect = c.rect;
         rect.color = RGB(10, 20, 30);
-        rasterFor(c.pixels, c.scale).paint(image, rect);
+        mappingFor(c.pixels, c.scale).paint(image, rect);
         EXPECT_EQ(regionDifference(image, QRegion(c.expected), qRgb(10, 20, 30)), "");
     }
 }
@@ -152,7 +152,7 @@ TEST(CanvasOutline, PaintsTheOneUnitBandInsideTheBorder)
         QImage image = whiteImage(kProgramCanvasSize);
         CanvasRect rect = c.rect;
         rect.color = RGB(200, 100, 50);
-        rasterFor(kProgramCanvasSize, c.scale).paint(image, rect);
+        mappingFor(kProgramCanvasSize, c.scale).paint(image, rect);
         QRegion region;
         for (const QRect& band : c.bands)
             region += band;
@@ -173,7 +173,7 @@ TEST(CanvasColor, RedIsTheLowByteAndBitsAbove24AreIgnored)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.color);
         QImage image = whiteImage({20, 20});
-        rasterFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, c.color));
+        mappingFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, c.color));
         EXPECT_EQ(regionDifference(image, QRegion(edges(5, 5, 10, 10)), c.pixel), "");
     }
 }
@@ -182,7 +182,7 @@ TEST(CanvasColor, PaintsIntoAnImageOfAnotherFormatAsRgb32)
 {
     QImage image(20, 20, QImage::Format_RGBX8888); // 32 bits a pixel, but not in QRgb order
     image.fill(Qt::white);
-    rasterFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, RGB(1, 2, 3)));
+    mappingFor({20, 20}, Scale{20, 20, 0, 0}).paint(image, filled(5, 5, 10, 10, RGB(1, 2, 3)));
     EXPECT_EQ(image.format(), QImage::Format_RGB32);
     EXPECT_EQ(regionDifference(image, QRegion(edges(5, 5, 10, 10)), qRgb(1, 2, 3)), "");
 }
@@ -215,13 +215,13 @@ TEST(CanvasTiling, CellsCoverTheBoardWithNoGapAndNoOverlapAtEveryCellSize)
         for (const int size : kCellSizes) {
             SCOPED_TRACE(std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + " size " +
                          std::to_string(size));
-            const CanvasRaster raster = rasterFor(pixels);
-            const QRect board = raster.pixelArea(boardRect(size));
+            const CanvasMapping mapping = mappingFor(pixels);
+            const QRect board = mapping.pixelArea(boardRect(size));
             std::vector<QRect> cells;
             long long covered = 0;
             for (int x = 1; x <= 10; ++x) {
                 for (int y = 1; y <= 6; ++y) {
-                    const QRect cell = raster.pixelArea(cellRect(x, y, size));
+                    const QRect cell = mapping.pixelArea(cellRect(x, y, size));
                     ASSERT_FALSE(cell.isEmpty()) << "cell " << x << "," << y;
                     EXPECT_TRUE(board.contains(cell)) << "cell " << x << "," << y;
                     for (const QRect& other : cells)
@@ -241,13 +241,13 @@ TEST(CanvasFrame, ProgramFrameAtSize50OnTheProgramWidgetHasTheseEdges)
     // Two pixels left, top and right (92, 93 / 63, 64 / 562, 563), three at the bottom (341..343),
     // the cells filling 94..561 by 65..340.
     QImage image = whiteImage(kProgramCanvasSize);
-    const CanvasRaster raster = rasterFor(kProgramCanvasSize);
-    raster.paint(image, outline(99, 69, 601, 371));
-    raster.paint(image, outline(98, 68, 602, 372));
-    raster.paint(image, outline(98, 68, 602, 373));
+    const CanvasMapping mapping = mappingFor(kProgramCanvasSize);
+    mapping.paint(image, outline(99, 69, 601, 371));
+    mapping.paint(image, outline(98, 68, 602, 372));
+    mapping.paint(image, outline(98, 68, 602, 373));
     const QRegion ring = QRegion(edges(92, 63, 564, 344)) - QRegion(edges(94, 65, 562, 341));
     EXPECT_EQ(regionDifference(image, ring, qRgb(0, 0, 0)), "");
-    EXPECT_EQ(raster.pixelArea(boardRect(50)), edges(94, 65, 562, 341));
+    EXPECT_EQ(mapping.pixelArea(boardRect(50)), edges(94, 65, 562, 341));
 }
 
 // Each unit of the frame holds a pixel centre at these sizes. Where a unit holds none (below about
@@ -259,15 +259,15 @@ TEST(CanvasFrame, FrameTouchesTheBoardAllRoundOnTheProgramWidgetAtEveryRatioAndC
         for (const int size : kCellSizes) {
             SCOPED_TRACE(std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + " size " +
                          std::to_string(size));
-            const CanvasRaster raster = rasterFor(pixels);
+            const CanvasMapping mapping = mappingFor(pixels);
             const float right = static_cast<float>(100 + 10 * size);
             const float bottom = static_cast<float>(70 + 6 * size);
             QImage image = whiteImage(pixels);
-            raster.paint(image, outline(99, 69, right + 1, bottom + 1));
-            raster.paint(image, outline(98, 68, right + 2, bottom + 2));
-            raster.paint(image, outline(98, 68, right + 2, bottom + 3));
-            const QRect outer = raster.pixelArea(filled(98, 68, right + 2, bottom + 3));
-            const QRect board = raster.pixelArea(boardRect(size));
+            mapping.paint(image, outline(99, 69, right + 1, bottom + 1));
+            mapping.paint(image, outline(98, 68, right + 2, bottom + 2));
+            mapping.paint(image, outline(98, 68, right + 2, bottom + 3));
+            const QRect outer = mapping.pixelArea(filled(98, 68, right + 2, bottom + 3));
+            const QRect board = mapping.pixelArea(boardRect(size));
             EXPECT_EQ(regionDifference(image, QRegion(outer) - QRegion(board), qRgb(0, 0, 0)), "");
         }
     }
