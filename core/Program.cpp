@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 void Program::endProgram()
 {
@@ -24,7 +25,7 @@ void Program::pumpPlatform()
         throw ProgramEnd{};
 }
 
-void Program::failNoThrow(const std::string& message) noexcept
+void Program::failNoThrow(const char* message) noexcept
 {
     if (m_ended)
         return;
@@ -33,8 +34,21 @@ void Program::failNoThrow(const std::string& message) noexcept
     try {
         platform.reportFailure(message);
     } catch (...) {
-        std::fputs(message.c_str(), stderr);
+        // The report itself failed (memory again, say): the message still goes somewhere.
+        std::fputs(message, stderr);
         std::fputc('\n', stderr);
     }
     platform.endProgram(1);
+}
+
+void Program::failUnexpected(const char* what) noexcept
+{
+    static constexpr const char* kUnexpected = "予期しない例外が発生しました";
+    try {
+        const std::string message =
+            what != nullptr && *what != '\0' ? std::string(kUnexpected) + ": " + what : std::string(kUnexpected);
+        failNoThrow(message.c_str());
+    } catch (...) {
+        failNoThrow(kUnexpected);
+    }
 }

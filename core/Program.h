@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <string>
 
 // What the search may take for granted about the orientation table, worked out from the table
@@ -62,8 +64,10 @@ public:
             throw ProgramEnd{};
     }
 
-    // Runs one event handler: nothing once the program has ended; an end or a failure inside it
-    // is settled here so that it never travels into the windowing system's own frames.
+    // Runs one event handler: nothing once the program has ended. Nothing thrown inside it
+    // travels on into the windowing system's own frames: an end is settled here, and anything
+    // else (a failure, memory running out, whatever a library throws) is reported and ends the
+    // program with status 1.
     template <typename Handler>
     void handle(Handler&& handler) noexcept
     {
@@ -73,7 +77,13 @@ public:
             handler();
         } catch (const ProgramEnd&) {
         } catch (const RunFailure& failure) {
-            failNoThrow(failure.message);
+            failNoThrow(failure.message.c_str());
+        } catch (const std::bad_alloc&) {
+            failNoThrow("メモリが足りません");
+        } catch (const std::exception& unexpected) {
+            failUnexpected(unexpected.what());
+        } catch (...) {
+            failUnexpected(nullptr);
         }
     }
 
@@ -82,7 +92,9 @@ public:
 
 private:
     bool pumpDue() { return --m_pumpsLeft <= 0; }
-    void failNoThrow(const std::string& message) noexcept;
+    void failNoThrow(const char* message) noexcept;
+    // An exception the program does not expect, with what it says of itself if anything.
+    void failUnexpected(const char* what) noexcept;
 
     bool m_ended = false;
     int m_exitStatus = 0;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -182,4 +185,62 @@ TEST(Events, ASizeChosenInMidSearchSizesOnlyTheCellsDrawnAfterIt)
     EXPECT_GT(after, 0);
     EXPECT_EQ(calls.at(3), Call::outline(99, 69, 601, 371));
     EXPECT_EQ(session.program.state.CellSize, 20);
+}
+
+namespace {
+
+struct ThrowCase {
+    const char* name;
+    std::function<void()> raise;
+    std::string message; // what the failure report says
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnexpectedExceptionTest : public ::testing::TestWithParam<ThrowCase> {};
+
+} // namespace
+
+// Whatever a handler throws, the window's handler wrapper reports it and ends the program with
+// status 1; nothing reaches the windowing system, and nothing of the search runs afterwards.
+TEST_P(UnexpectedExceptionTest, InsideTheSearchIsReportedAndEndsWithStatusOne)
+{
+    const ThrowCase& c = GetParam();
+    FakeSession session;
+    loadAndRun(session, {{Trigger::atPump(1000), Action{"throw", [&](Program&) { c.raise(); }}}});
+
+    const std::vector<Call>& calls = session.platform.calls();
+    const std::size_t thrown = indexOf(calls, Call::event("throw"));
+    ASSERT_LT(thrown, calls.size()) << "the handler never ran";
+    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(thrown) + 1, calls.end()),
+              (std::vector<Call>{Call::failure(c.message), Call::end(1)}));
+    EXPECT_TRUE(session.program.ended());
+    EXPECT_EQ(session.program.exitStatus(), 1);
+    EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnexpectedExceptionTest,
+    ::testing::Values(ThrowCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "メモリが足りません"},
+                      ThrowCase{"StandardException", [] { throw std::runtime_error("disk on fire"); },
+                                "予期しない例外が発生しました: disk on fire"},
+                      ThrowCase{"StandardExceptionSayingNothing", [] { throw std::logic_error(""); },
+                                "予期しない例外が発生しました"},
+                      ThrowCase{"SomethingElse", [] { throw 7; }, "予期しない例外が発生しました"}),
+    [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
+
+TEST(Events, OutOfMemoryDuringAPauseIsReportedAndEndsWithStatusOne)
+{
+    FakeSession session;
+    loadAndRun(session, {{Trigger::inPause(1), Action{"throw", [](Program&) { throw std::bad_alloc(); }}}});
+    const std::vector<Call>& calls = session.platform.calls();
+    const std::size_t thrown = indexOf(calls, Call::event("throw"));
+    ASSERT_LT(thrown, calls.size()) << "the handler never ran";
+    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(thrown) + 1, calls.end()),
+              (std::vector<Call>{Call::failure("メモリが足りません"), Call::end(1)}));
+    EXPECT_EQ(session.program.exitStatus(), 1);
+    EXPECT_EQ(session.program.state.PatternCount, 1);
 }

@@ -9,11 +9,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -25,30 +23,6 @@
 #include <tuple>
 
 namespace {
-
-// Closes every modal message box as soon as it shows, keeping its title and text.
-class MessageBoxCloser {
-public:
-    MessageBoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                titles.push_back(box->windowTitle().toStdString());
-                texts.push_back(box->text().toStdString());
-                formats.push_back(box->textFormat());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(5);
-    }
-
-    std::vector<std::string> titles;
-    std::vector<std::string> texts;
-    std::vector<Qt::TextFormat> formats;
-
-private:
-    QTimer m_timer;
-};
 
 // Runs the test body from inside a folder of its own, and goes back afterwards.
 class InFolder {

@@ -4,8 +4,10 @@
 #include "app/qt/Canvas.h"
 #include "draw/BoardDrawing.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +129,19 @@ bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb colo
         }
     }
     return true;
+}
+
+MessageBoxCloser::MessageBoxCloser()
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            titles.push_back(box->windowTitle().toStdString());
+            texts.push_back(box->text().toStdString());
+            formats.push_back(box->textFormat());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    m_timer.start(5);
 }
 
 void clickButton(QWidget* button)

@@ -7,6 +7,7 @@
 #include "core/Program.h"
 
 #include <QRgb>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,19 @@ struct WindowSession {
 QRgb canvasPixel(Form1& form, float x, float y);
 // Every pixel of a logical rectangle's area has this color.
 bool canvasAreaIs(Form1& form, float x1, float y1, float x2, float y2, QRgb color);
+
+// Closes every modal message box as soon as it shows, keeping its title and text.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser();
+
+    std::vector<std::string> titles;
+    std::vector<std::string> texts;
+    std::vector<Qt::TextFormat> formats;
+
+private:
+    QTimer m_timer;
+};
 
 // Widgets that take part in the tests' clicks.
 void clickButton(QWidget* button);
