@@ -122,7 +122,7 @@ int Canvas::addSlot(const CanvasRect& rect)
 
     // A free way, or else one whose drawing is already on the image; with every way waiting to
     // be painted, they are painted first.
-    const int first = firstWay(x, y);
+    const int first = firstWay(x - kTableLeft, y - kTableTop);
     int index = -1;
     for (int way = 0; way < kWays && index < 0; ++way)
         if (slot(first + way).free())

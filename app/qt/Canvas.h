@@ -74,6 +74,8 @@ private:
     // The whole first corners the table covers, in logical units, as a window round the space.
     static constexpr int kTableLeft = -64, kTableTop = -64;
     static constexpr int kTableWidth = 640 + 2 * 64, kTableHeight = 400 + 2 * 64;
+    static constexpr std::uint32_t kWidthBits = std::bit_cast<std::uint32_t>(float(kTableWidth));
+    static constexpr std::uint32_t kHeightBits = std::bit_cast<std::uint32_t>(float(kTableHeight));
     // Values of x, and of y, numbered before the table starts afresh: number 0 is for a value
     // not yet numbered, and its slots hold nothing. Ways: rectangles that share a first corner.
     static constexpr int kNumbers = 64;
@@ -124,8 +126,8 @@ private:
     // The entries of m_numberOfX and m_numberOfY for a whole first corner.
     static std::size_t column(int x);
     static std::size_t row(int y);
-    // The first of the ways for a whole first corner inside the table's window.
-    int firstWay(int x, int y) const;
+    // The first of the ways for a first corner, given from the window's top-left corner.
+    int firstWay(int column, int row) const;
     // The way after the first that holds the rectangle, or -1.
     int otherWay(int first, const Corners& corners, std::uint8_t kind) const;
     [[noreturn, gnu::cold]] static void indexFailure(const char* array, int index, int lo, int hi);
@@ -159,12 +161,16 @@ inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_
     const auto k = static_cast<std::uint8_t>(kind);
     const Corners corners = Corners::of(x1, y1, x2, y2);
     int index = -1;
-    // A corner that is not a number fails this.
-    const bool inTable =
-        (x1 >= kTableLeft) & (x1 < kTableLeft + kTableWidth) & (y1 >= kTableTop) & (y1 < kTableTop + kTableHeight);
+    // Measured from the window's top-left corner, the first corner is inside it when the bits of
+    // both are below those of its width and height: a float's bits grow with the positive values
+    // it holds, and a negative value or one that is not a number has the top bit or all of the
+    // exponent's bits set.
+    const float column = x1 - kTableLeft, row = y1 - kTableTop;
+    const bool inTable = (std::bit_cast<std::uint32_t>(column) < kWidthBits) &
+                         (std::bit_cast<std::uint32_t>(row) < kHeightBits);
     if (inTable) [[likely]] {
         // A fraction is cut off here; the slot's own corners, compared below, tell it apart.
-        const int first = firstWay(static_cast<int>(x1), static_cast<int>(y1));
+        const int first = firstWay(static_cast<int>(column), static_cast<int>(row));
         if (slot(first).holds(corners, k)) [[likely]]
             index = first;
         else
@@ -205,7 +211,12 @@ inline std::size_t Canvas::row(int y)
     return static_cast<std::size_t>(y - kTableTop);
 }
 
-inline int Canvas::firstWay(int x, int y) const
+inline int Canvas::firstWay(int column, int row) const
 {
-    return (m_numberOfX[column(x)] * kNumbers + m_numberOfY[row(y)]) * kWays;
+    if (column < 0 || column >= kTableWidth) [[unlikely]]
+        indexFailure("Canvas x numbers", column + kTableLeft, kTableLeft, kTableLeft + kTableWidth - 1);
+    if (row < 0 || row >= kTableHeight) [[unlikely]]
+        indexFailure("Canvas y numbers", row + kTableTop, kTableTop, kTableTop + kTableHeight - 1);
+    return (m_numberOfX[static_cast<std::size_t>(column)] * kNumbers + m_numberOfY[static_cast<std::size_t>(row)]) *
+           kWays;
 }
