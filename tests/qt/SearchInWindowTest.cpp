@@ -113,6 +113,7 @@ TEST_F(SearchInWindow, SecondPressOfRunIsIgnoredDuringTheSearchAndThePause)
 {
     WindowSession session;
     Form1& form = session.form;
+    session.platform.keepDrawn();
     const auto outlines = [&] {
         int n = 0;
         for (const CanvasRect& r : session.platform.drawn())
@@ -152,6 +153,7 @@ TEST_F(SearchInWindow, SizeChosenBeforeRunSetsTheFrameAndTheCells)
         SCOPED_TRACE(c.size);
         WindowSession session;
         Form1& form = session.form;
+        session.platform.keepDrawn();
         const int s = c.size;
         session.platform.atPump(100, [&] {
             const std::vector<CanvasRect>& drawn = session.platform.drawn();
@@ -183,6 +185,7 @@ TEST_F(SearchInWindow, SizeChangedDuringTheSearchAffectsOnlyCellsDrawnAfterwards
 {
     WindowSession session;
     Form1& form = session.form;
+    session.platform.keepDrawn();
     std::size_t drawnBeforeChange = 0;
     QRgb bottomRightCell = 0;
     session.platform.atPause(1, [&] {
@@ -234,6 +237,7 @@ TEST_P(EndingTheProgram, EndsAtOnceWithStatusZero)
     const EndCase c = GetParam();
     WindowSession session;
     Form1& form = session.form;
+    session.platform.keepDrawn();
 
     std::int64_t pumpsAtEnd = -1;
     std::size_t drawnAtEnd = 0;

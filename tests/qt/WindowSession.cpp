@@ -43,8 +43,10 @@ void ScriptedPlatform::setVisible(Control control, bool visible)
 void ScriptedPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                                 SecondCorner corner)
 {
-    const bool relative = corner == SecondCorner::Relative;
-    m_drawn.push_back(CanvasRect{x1, y1, relative ? x1 + x2 : x2, relative ? y1 + y2 : y2, color, kind});
+    if (m_keepDrawn) {
+        const bool relative = corner == SecondCorner::Relative;
+        m_drawn.push_back(CanvasRect{x1, y1, relative ? x1 + x2 : x2, relative ? y1 + y2 : y2, color, kind});
+    }
     m_qt.drawRect(x1, y1, x2, y2, color, kind, corner);
 }
 

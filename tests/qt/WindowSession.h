@@ -24,9 +24,8 @@ std::vector<std::string> takeQtWarnings();
 // Runs action from Qt's event loop, as the next event to be dispatched.
 void post(std::function<void()> action);
 
-// Forwards every operation to the Qt platform, keeps every rectangle drawn (second corner made
-// absolute), and runs the test's actions at chosen moments: at a given call of the search's pump,
-// or when a pattern pause starts waiting.
+// Forwards every operation to the Qt platform, and runs the test's actions at chosen moments: at a
+// given call of the search's pump, or when a pattern pause starts waiting.
 class ScriptedPlatform final : public Platform {
 public:
     ScriptedPlatform(QtPlatform& qt, Form1& form) : m_qt(qt), m_form(form) {}
@@ -43,6 +42,9 @@ public:
     // Pump calls made while the pattern panel was showing: the panel belongs to the pause alone.
     std::int64_t pumpsWithPanelShown() const { return m_pumpsWithPanel; }
     bool windowShownAtFileRead() const { return m_shownAtFileRead; }
+    // From now on, every rectangle drawn is kept, second corner made absolute: a short run's
+    // worth, since the search draws millions a second.
+    void keepDrawn() { m_keepDrawn = true; }
     const std::vector<CanvasRect>& drawn() const { return m_drawn; }
 
     void setVisible(Control control, bool visible) override;
@@ -82,6 +84,7 @@ private:
     int m_pauses = 0;
     bool m_pauseStarting = false;
     bool m_shownAtFileRead = false;
+    bool m_keepDrawn = false;
     std::vector<CanvasRect> m_drawn;
 };
 
