@@ -80,7 +80,11 @@ private:
     // not yet numbered, and its slots hold nothing. Ways: rectangles that share a first corner.
     static constexpr int kNumbers = 64;
     static constexpr int kWays = 4;
-    static constexpr int kSlotCount = kNumbers * kNumbers * kWays;
+    // The slots of one number of x, a cache line more than its ways take: rows of a power of two
+    // would all begin on the same few sets of the processor's cache, and the search's few dozen
+    // cells would crowd each other out of it.
+    static constexpr int kRowSlots = kNumbers * kWays + 2;
+    static constexpr int kSlotCount = kNumbers * kRowSlots;
 
     // One rectangle as drawn, with what drawing it since the last flush left to paint.
     // A rectangle's corners bit for bit, as a slot holds them: the values drawn, not only equal
@@ -147,7 +151,7 @@ private:
     std::array<std::uint8_t, kTableWidth> m_numberOfX{}; // for each x of the window; 0: not numbered yet
     std::array<std::uint8_t, kTableHeight> m_numberOfY{};
     int m_numbersOfX = 1, m_numbersOfY = 1; // given so far, 0 included
-    std::vector<Slot> m_slots;              // kSlotCount: by number of x, number of y, way
+    std::vector<Slot> m_slots;              // kSlotCount: by number of x, then of y, then way
     std::vector<PixelArea> m_areas;         // each slot's pixels, beside it
     std::vector<int> m_pending;             // slots drawn since the last flush; room for all is reserved
     std::uint64_t m_sequence = 0;           // drawings since the last flush, which no run can make overflow
@@ -166,8 +170,8 @@ inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_
     // it holds, and a negative value or one that is not a number has the top bit or all of the
     // exponent's bits set.
     const float column = x1 - kTableLeft, row = y1 - kTableTop;
-    const bool inTable = (std::bit_cast<std::uint32_t>(column) < kWidthBits) &
-                         (std::bit_cast<std::uint32_t>(row) < kHeightBits);
+    const bool inTable =
+        (std::bit_cast<std::uint32_t>(column) < kWidthBits) & (std::bit_cast<std::uint32_t>(row) < kHeightBits);
     if (inTable) [[likely]] {
         // A fraction is cut off here; the slot's own corners, compared below, tell it apart.
         const int first = firstWay(static_cast<int>(column), static_cast<int>(row));
@@ -217,6 +221,6 @@ inline int Canvas::firstWay(int column, int row) const
         indexFailure("Canvas x numbers", column + kTableLeft, kTableLeft, kTableLeft + kTableWidth - 1);
     if (row < 0 || row >= kTableHeight) [[unlikely]]
         indexFailure("Canvas y numbers", row + kTableTop, kTableTop, kTableTop + kTableHeight - 1);
-    return (m_numberOfX[static_cast<std::size_t>(column)] * kNumbers + m_numberOfY[static_cast<std::size_t>(row)]) *
-           kWays;
+    return m_numberOfX[static_cast<std::size_t>(column)] * kRowSlots +
+           m_numberOfY[static_cast<std::size_t>(row)] * kWays;
 }
