@@ -26,6 +26,12 @@ std::size_t indexOf(const std::vector<Call>& calls, const Call& wanted)
     return static_cast<std::size_t>(std::find(calls.begin(), calls.end(), wanted) - calls.begin());
 }
 
+// The calls after the one at index, which is in calls.
+std::vector<Call> callsAfter(const std::vector<Call>& calls, std::size_t index)
+{
+    return std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(index) + 1, calls.end());
+}
+
 // Presses Next and has Quit come ten pumps later, in the search between two pauses.
 void quitSoonAfterNext(Program& p)
 {
@@ -62,8 +68,7 @@ TEST_P(EndRequestTest, StopsEverythingAtOnceWithStatusZero)
     const std::size_t request = indexOf(calls, Call::event(c.request.name));
     ASSERT_LT(request, calls.size()) << "the request never came";
     // Nothing is drawn, sounded, pumped or waited for after the request: the end is all.
-    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(request) + 1, calls.end()),
-              std::vector<Call>{Call::end(0)});
+    EXPECT_EQ(callsAfter(calls, request), std::vector<Call>{Call::end(0)});
     EXPECT_TRUE(session.program.ended());
     EXPECT_EQ(session.program.exitStatus(), 0);
     EXPECT_EQ(session.platform.counts().failures, 0);
@@ -191,6 +196,7 @@ namespace {
 
 struct ThrowCase {
     const char* name;
+    Trigger when;
     std::function<void()> raise;
     std::string message; // what the failure report says
 };
@@ -206,17 +212,16 @@ class UnexpectedExceptionTest : public ::testing::TestWithParam<ThrowCase> {};
 
 // Whatever a handler throws, the window's handler wrapper reports it and ends the program with
 // status 1; nothing reaches the windowing system, and nothing of the search runs afterwards.
-TEST_P(UnexpectedExceptionTest, InsideTheSearchIsReportedAndEndsWithStatusOne)
+TEST_P(UnexpectedExceptionTest, IsReportedAndEndsWithStatusOne)
 {
     const ThrowCase& c = GetParam();
     FakeSession session;
-    loadAndRun(session, {{Trigger::atPump(1000), Action{"throw", [&](Program&) { c.raise(); }}}});
+    loadAndRun(session, {{c.when, Action{"throw", [&](Program&) { c.raise(); }}}});
 
     const std::vector<Call>& calls = session.platform.calls();
     const std::size_t thrown = indexOf(calls, Call::event("throw"));
     ASSERT_LT(thrown, calls.size()) << "the handler never ran";
-    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(thrown) + 1, calls.end()),
-              (std::vector<Call>{Call::failure(c.message), Call::end(1)}));
+    EXPECT_EQ(callsAfter(calls, thrown), (std::vector<Call>{Call::failure(c.message), Call::end(1)}));
     EXPECT_TRUE(session.program.ended());
     EXPECT_EQ(session.program.exitStatus(), 1);
     EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
@@ -224,23 +229,13 @@ TEST_P(UnexpectedExceptionTest, InsideTheSearchIsReportedAndEndsWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UnexpectedExceptionTest,
-    ::testing::Values(ThrowCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "メモリが足りません"},
-                      ThrowCase{"StandardException", [] { throw std::runtime_error("disk on fire"); },
-                                "予期しない例外が発生しました: disk on fire"},
-                      ThrowCase{"StandardExceptionSayingNothing", [] { throw std::logic_error(""); },
-                                "予期しない例外が発生しました"},
-                      ThrowCase{"SomethingElse", [] { throw 7; }, "予期しない例外が発生しました"}),
+    ::testing::Values(
+        ThrowCase{"OutOfMemoryInTheSearch", Trigger::atPump(1000), [] { throw std::bad_alloc(); },
+                  "メモリが足りません"},
+        ThrowCase{"OutOfMemoryDuringAPause", Trigger::inPause(1), [] { throw std::bad_alloc(); }, "メモリが足りません"},
+        ThrowCase{"StandardException", Trigger::atPump(1000), [] { throw std::runtime_error("disk on fire"); },
+                  "予期しない例外が発生しました: disk on fire"},
+        ThrowCase{"StandardExceptionSayingNothing", Trigger::atPump(1000), [] { throw std::logic_error(""); },
+                  "予期しない例外が発生しました"},
+        ThrowCase{"SomethingElse", Trigger::atPump(1000), [] { throw 7; }, "予期しない例外が発生しました"}),
     [](const ::testing::TestParamInfo<ThrowCase>& info) { return std::string(info.param.name); });
-
-TEST(Events, OutOfMemoryDuringAPauseIsReportedAndEndsWithStatusOne)
-{
-    FakeSession session;
-    loadAndRun(session, {{Trigger::inPause(1), Action{"throw", [](Program&) { throw std::bad_alloc(); }}}});
-    const std::vector<Call>& calls = session.platform.calls();
-    const std::size_t thrown = indexOf(calls, Call::event("throw"));
-    ASSERT_LT(thrown, calls.size()) << "the handler never ran";
-    EXPECT_EQ(std::vector<Call>(calls.begin() + static_cast<std::ptrdiff_t>(thrown) + 1, calls.end()),
-              (std::vector<Call>{Call::failure("メモリが足りません"), Call::end(1)}));
-    EXPECT_EQ(session.program.exitStatus(), 1);
-    EXPECT_EQ(session.program.state.PatternCount, 1);
-}
