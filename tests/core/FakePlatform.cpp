@@ -434,17 +434,11 @@ void FakePlatform::runWaitScript()
         const Trigger& t = m_script[i].trigger;
         bool due = false;
         switch (t.when) {
-        case Trigger::When::Wait:
-            due = t.number == m_counts.waits;
-            break;
         case Trigger::When::PausePass:
             due = t.number == pause && t.pass == m_passInPause;
             break;
         case Trigger::When::EveryWait:
             due = true;
-            break;
-        case Trigger::When::EveryWaitUpToPause:
-            due = pause <= t.number;
             break;
         case Trigger::When::Pump:
         case Trigger::When::EveryPump:

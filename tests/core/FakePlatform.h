@@ -75,20 +75,18 @@ struct FakeFile {
     std::size_t pieceBytes = 0; // the most one read gives; 0: as much as it asks for
 };
 
-// When a scripted action runs. Pumps and waits are counted from 1; a pause is the stretch from
-// Frame1 shown to Frame1 hidden, pauses and their passes (waits) also counted from 1.
+// When a scripted action runs. Pumps are counted from 1; a pause is the stretch from Frame1 shown
+// to Frame1 hidden, pauses and their passes (waits) also counted from 1.
 struct Trigger {
-    enum class When { Pump, EveryPump, Wait, PausePass, EveryWait, EveryWaitUpToPause };
+    enum class When { Pump, EveryPump, PausePass, EveryWait };
     When when = When::Pump;
     std::int64_t number = 0;
     std::int64_t pass = 0;
 
     static Trigger atPump(std::int64_t n) { return {When::Pump, n, 0}; }
     static Trigger everyPump() { return {When::EveryPump, 0, 0}; }
-    static Trigger atWait(std::int64_t n) { return {When::Wait, n, 0}; }
     static Trigger inPause(std::int64_t pause, std::int64_t pass = 1) { return {When::PausePass, pause, pass}; }
     static Trigger everyWait() { return {When::EveryWait, 0, 0}; }
-    static Trigger everyWaitUpToPause(std::int64_t pause) { return {When::EveryWaitUpToPause, pause, 0}; }
 };
 
 // What a script entry does: a click on a control (through the window's real handlers), recorded as
@@ -183,12 +181,12 @@ private:
 
     Mode m_mode;
     bool m_pumpFastPath = false; // counting, and nothing to look at or check at the next pump
+    bool m_pumpScriptEveryTime = false;
     Program* m_program = nullptr;
     std::map<std::string, std::shared_ptr<const FakeFile>> m_files;
     std::map<std::string, std::string> m_missingFiles; // and the reason they cannot be opened
     std::uint64_t m_bytesServed = 0;
     std::vector<ScriptEntry> m_script;
-    bool m_pumpScriptEveryTime = false;
     std::int64_t m_nextScriptedPump = 0; // 0: no pump is scripted
     std::vector<Call> m_calls;
     CallCounts m_counts;
