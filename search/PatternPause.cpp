@@ -3,13 +3,18 @@
 
 #include "core/Program.h"
 
+#include <string>
+
+namespace {
+// The text shown for a pattern number: three spaces, then the number as it is printed with its
+// sign, a space for plus.
 std::string patternText(int patternCount)
 {
-    // Three spaces, then the number as it is printed with its sign: a space for plus.
     std::string text = patternCount < 0 ? "   " : "    ";
     text += std::to_string(patternCount);
     return text;
 }
+} // namespace
 
 void PatternPause(Program& program)
 {
@@ -25,7 +30,8 @@ void PatternPause(Program& program)
 
 void WaitForNext(Program& program)
 {
-    // Focus goes back to Next on every pass, whatever the user moved it to, so Enter presses it.
+    // The focus goes back to Next on every pass, whatever the user tabbed or clicked to meanwhile:
+    // the pause waits for Next alone, so the keyboard always answers it.
     do {
         program.platform.setFocus(Control::Command2);
         program.waitForEvents();

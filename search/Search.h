@@ -1,8 +1,6 @@
 // The tiling search and the pause at each complete tiling.
 #pragma once
 
-#include <string>
-
 class Program;
 
 // Depth-first search over the orientation table with the explicit stack of the state record.
@@ -18,6 +16,3 @@ bool searchTableHolds(const Program& program);
 // At a full board: beep, count, show the number, and hold until Next is pressed.
 void PatternPause(Program& program);
 void WaitForNext(Program& program);
-
-// The text shown for a pattern number: three spaces, then the number with a space for its sign.
-std::string patternText(int patternCount);

@@ -1,4 +1,4 @@
-// Form1: its controls laid out from the twips of the design, its menus, and the wiring of its events.
+// Form1: its controls laid out in twips, its menus, and the wiring of its events.
 #include "app/qt/Form1.h"
 
 #include "app/Form1Events.h"
@@ -220,8 +220,8 @@ void Form1::buildControls()
     setColor(m_Label1, QPalette::Window, QColor(255, 255, 128));
     setColor(m_Label1, QPalette::WindowText, QColor(255, 0, 0));
     QFont heading;
-    // The design names a Windows face; the others are the Gothic faces a Linux desktop has, so
-    // the heading renders in one face whichever of them is installed.
+    // The Windows face first; the others are the Gothic faces a Linux desktop has, so the heading
+    // renders in one face whichever of them is installed.
     heading.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
                          QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic"),
                          QStringLiteral("TakaoGothic")});

@@ -154,7 +154,7 @@ TEST_F(Form1Layout, ColoredControlsArePaintedInTheirColors)
     const QPoint label2Corner = form.Label2()->geometry().topLeft() + QPoint(1, 1);
     EXPECT_EQ(QColor(panel.pixel(label2Corner)), QColor(255, 192, 128));
     EXPECT_EQ(QColor(form.Text1()->grab().toImage().pixel(4, 9)), QColor(192, 255, 192));
-    // The style shades the button, but red it stays.
+    // Red, edge and text aside.
     const QColor run = form.Command1()->grab().toImage().pixel(6, 12);
     EXPECT_GT(run.red(), 200);
     EXPECT_GT(run.red() - run.green(), 80);

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import time
 
-# The colours of the window's design, (red, green, blue).
+# The window's colours, (red, green, blue).
 RUN_BUTTON = (255, 0, 0)
 PATTERN_PANEL = (255, 192, 128)
 BLACK = (0, 0, 0)
@@ -31,7 +31,7 @@ PIECE_COLOURS = {
 FRAME_LEFT, FRAME_TOP, FRAME_RIGHT, FRAME_BOTTOM = 98, 68, 602, 373
 BOARD_LEFT, BOARD_TOP, CELL = 100, 70, 50
 
-# The design places the panel's buttons in twips inside a panel 4695 x 615 twips.
+# The window places the panel's buttons in twips inside a panel 4695 x 615 twips.
 PANEL_TWIPS = (4695, 615)
 ABORT_TWIPS = (3960, 120, 615, 375)
 NEXT_TWIPS = (3000, 120, 615, 375)
