@@ -4,6 +4,7 @@
 #include "app/Form1Events.h"
 #include "app/StartUp.h"
 #include "core/Program.h"
+#include "core/QuietPlatform.h"
 #include "draw/BoardDrawing.h"
 #include "platform/DiskInput.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-class CountingPlatform final : public Platform {
+class CountingPlatform final : public QuietPlatform {
 public:
     explicit CountingPlatform(std::int64_t maxPatterns) : m_maxPatterns(maxPatterns) {}
 
@@ -24,9 +25,6 @@ public:
         if (control == Control::Frame1 && visible)
             ++counts.patterns;
     }
-    void setText(Control, const std::string&) override {}
-    void setFocus(Control) override {}
-    void setCanvasScale(float, float, float, float) override {}
     void drawRect(float, float, float, float, std::int32_t color, RectKind kind, SecondCorner) override
     {
         if (kind != RectKind::Filled)
@@ -37,7 +35,6 @@ public:
             ++m_coloredCells;
     }
     // The budget of the window's platform, so the logic costs what it costs under the window.
-    void pumpEvents() override {}
     int pumpBudget() const override { return kWindowPumpBudget; }
     void waitForEvents() override
     {
@@ -46,7 +43,6 @@ public:
         else
             Form1Events::command2Click(*program);
     }
-    void beep() override {}
     OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
     void endProgram(int status) override { counts.exitStatus = status; }
     void reportFailure(const std::string& message) override { counts.failure = message; }

@@ -3,6 +3,7 @@
 
 #include "app/Form1Events.h"
 #include "core/Program.h"
+#include "core/QuietPlatform.h"
 #include "platform/DiskInput.h"
 
 #include <chrono>
@@ -10,20 +11,11 @@
 namespace {
 
 // Start-up only: the table is read exactly as the program reads it.
-class LoadingPlatform final : public Platform {
+class LoadingPlatform final : public QuietPlatform {
 public:
     std::string failure;
 
-    void setVisible(Control, bool) override {}
-    void setText(Control, const std::string&) override {}
-    void setFocus(Control) override {}
-    void setCanvasScale(float, float, float, float) override {}
-    void drawRect(float, float, float, float, std::int32_t, RectKind, SecondCorner) override {}
-    void pumpEvents() override {}
-    void waitForEvents() override {}
-    void beep() override {}
     OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
-    void endProgram(int) override {}
     void reportFailure(const std::string& message) override { failure = message; }
 };
 

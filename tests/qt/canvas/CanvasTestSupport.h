@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/qt/Canvas.h"
-#include "core/Platform.h"
+#include "core/QuietPlatform.h"
 
 #include <QImage>
 #include <QRect>
@@ -42,7 +42,7 @@ std::unique_ptr<Canvas> makeProgramCanvas();
 // A platform whose canvas is a real Canvas, second corners made absolute on the way, that keeps
 // every rectangle it draws; the pumps and the wait call the hooks, so a test can act from inside
 // the running search.
-class CanvasPlatform final : public Platform {
+class CanvasPlatform final : public QuietPlatform {
 public:
     explicit CanvasPlatform(Canvas& canvas) : m_canvas(canvas) {}
 
@@ -52,9 +52,6 @@ public:
     int endStatus = -1;
     std::string failure;
 
-    void setVisible(Control, bool) override {}
-    void setText(Control, const std::string&) override {}
-    void setFocus(Control) override {}
     void setCanvasScale(float width, float height, float top, float left) override
     {
         m_canvas.setScale(width, height, top, left);
@@ -79,7 +76,6 @@ public:
         if (onWait)
             onWait();
     }
-    void beep() override {}
     OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override { endStatus = status; }
     void reportFailure(const std::string& message) override { failure = message; }
