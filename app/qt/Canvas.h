@@ -25,8 +25,10 @@
 // table directly: the rectangles with that first corner (the cells of every size at the board's
 // top-left corner, say) share its few ways. A slot holds the rectangle, its pixels under the
 // current mapping (worked out once, when it is first drawn), its last color and its place in the
-// drawing order. A rectangle with other corners (a fraction, far outside, not a number) does not
-// come from the program's drawing: it takes the plain way, painted at once after what is noted.
+// drawing order. Should more values come than the table numbers, or more rectangles share a first
+// corner than it has ways, what is noted is painted first and room made. A rectangle with other
+// corners (a fraction, far outside, not a number) does not come from the program's drawing: it
+// takes the plain way, painted at once after what is noted.
 //
 // flush asks Qt to repaint the part that changed; paintEvent copies it from the image. What is
 // noted but not flushed is not on the screen: the Qt platform flushes often enough while the
