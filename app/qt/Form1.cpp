@@ -107,6 +107,67 @@ private:
     }
 };
 
+// Next and Abort: a pause paints both, and the style lays out and shapes their text and strokes
+// their rounded edge afresh at every paint, some two fifths of what a pause answered at once costs
+// besides the canvas. Their look changes only with their state (focus, press, the pointer over
+// them), palette, font, text and size, so each look is painted once into a picture and copied
+// from then on. The picture starts as the panel's own flat face, which is what lies under the
+// button, so its antialiased corners and text come out as the style paints them on the panel.
+class PanelButton final : public PushButton {
+public:
+    using PushButton::PushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QWidget* panel = parentWidget();
+        const Look look{option.state,
+                        option.features,
+                        size(),
+                        devicePixelRatio(),
+                        palette().cacheKey(),
+                        panel->palette().color(panel->backgroundRole()).rgba(),
+                        font(),
+                        text(),
+                        style(),
+                        layoutDirection()};
+        if (m_picture.isNull() || !(look == m_look)) {
+            m_picture = QPixmap(size() * look.ratio);
+            m_picture.setDevicePixelRatio(look.ratio);
+            m_picture.fill(QColor::fromRgba(look.under));
+            // Set up as Qt sets up a painter on the widget itself.
+            QPainter painter(&m_picture);
+            painter.setFont(font());
+            painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+            painter.setBackground(palette().brush(backgroundRole()));
+            painter.setLayoutDirection(layoutDirection());
+            style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+            m_look = look;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    struct Look {
+        QStyle::State state;
+        QStyleOptionButton::ButtonFeatures features;
+        QSize size;
+        qreal ratio = 1;
+        qint64 palette = 0;
+        QRgb under = 0;
+        QFont font;
+        QString text;
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look&) const = default;
+    };
+    Look m_look;
+    QPixmap m_picture;
+};
+
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
 // that edge, as on every other button. Styles shade a button's face with a gradient of its color,
 // which turns red into pink; so the face inside the edge is filled here, and the text, laid out
@@ -256,11 +317,11 @@ void Form1::buildControls()
     setColor(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
     m_Frame1->hide();
 
-    m_Command2 = new PushButton(QStringLiteral("次へ"), m_Frame1);
+    m_Command2 = new PanelButton(QStringLiteral("次へ"), m_Frame1);
     m_Command2->setObjectName(QStringLiteral("Command2"));
     m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
 
-    m_Command3 = new PushButton(QStringLiteral("中止"), m_Frame1);
+    m_Command3 = new PanelButton(QStringLiteral("中止"), m_Frame1);
     m_Command3->setObjectName(QStringLiteral("Command3"));
     m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
 

@@ -209,6 +209,65 @@ TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithout
     EXPECT_GT(ink, 20);
 }
 
+// Next and Abort keep each look they have been painted in and copy it from then on: whatever
+// their state, the panel must show exactly what the style paints for a button of its own there.
+TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEveryState)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.setAttribute(Qt::WA_KeyboardFocusChange); // as the pause gives the focus
+    QPushButton plain(form.Frame1());
+    plain.hide();
+    // The button as the panel shows it, with the style's button in its place or not.
+    const auto shown = [&](QPushButton* button, bool focused, bool styles) {
+        plain.setText(button->text());
+        plain.setGeometry(button->geometry());
+        plain.setDown(button->isDown());
+        plain.setVisible(styles);
+        button->setVisible(!styles);
+        if (focused)
+            (styles ? static_cast<QWidget*>(&plain) : button)->setFocus(Qt::TabFocusReason);
+        const QImage image = form.Frame1()->grab(button->geometry()).toImage();
+        button->show();
+        plain.hide();
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        bool focused;
+        bool down;
+    };
+    const Case cases[] = {
+        {"Next", form.Command2(), false, false},
+        {"Next with the focus", form.Command2(), true, false},
+        {"Next held down", form.Command2(), true, true},
+        {"Abort", form.Command3(), false, false},
+        {"Abort with the focus", form.Command3(), true, false},
+    };
+    // Twice round: painted afresh, then copied.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            form.Picture1()->setFocus(Qt::TabFocusReason);
+            c.button->setDown(c.down);
+            const QImage mine = shown(c.button, c.focused, false);
+            const QImage styles = shown(c.button, c.focused, true);
+            c.button->setDown(false);
+            EXPECT_EQ(mine.size(), styles.size());
+            EXPECT_TRUE(mine == styles) << "round " << round;
+        }
+    }
+    // A new text is painted, not an old picture copied.
+    const QImage before = form.Frame1()->grab(form.Command3()->geometry()).toImage();
+    form.Command3()->setText(QStringLiteral("次へ"));
+    EXPECT_FALSE(form.Frame1()->grab(form.Command3()->geometry()).toImage() == before);
+    EXPECT_TRUE(form.Frame1()->grab(form.Command3()->geometry()).toImage() ==
+                form.Frame1()->grab(form.Command2()->geometry()).toImage());
+}
+
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
 {
     Form1 form;
