@@ -168,6 +168,83 @@ private:
     QPixmap m_picture;
 };
 
+// The heading of the panel's number: the label lays out and shapes its text at every paint, every
+// pause, and the text never changes. So its look is taken once, by the label's own paint into a
+// picture that starts as the panel's flat face (the label has no background of its own), and
+// copied from then on. A widget cannot be rendered from inside a paint: the look is taken when the
+// window is built and again after any paint that found it changed.
+class PanelLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void takeLook()
+    {
+        m_takeQueued = false;
+        const Look look = currentLook();
+        QPixmap picture(size() * look.ratio);
+        picture.setDevicePixelRatio(look.ratio);
+        picture.fill(QColor::fromRgba(look.under));
+        m_taking = true;
+        render(&picture, QPoint(), QRegion(), {});
+        m_taking = false;
+        m_picture = picture;
+        m_look = look;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_taking && !m_picture.isNull() && currentLook() == m_look) {
+            QPainter painter(this);
+            painter.drawPixmap(0, 0, m_picture);
+            return;
+        }
+        QLabel::paintEvent(event);
+        if (!m_taking && !m_takeQueued) {
+            m_takeQueued = true;
+            QMetaObject::invokeMethod(this, &PanelLabel::takeLook, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        qint64 palette = 0;
+        QRgb ink = 0; // of the palette's current group, which follows the window's activation
+        QRgb under = 0;
+        QFont font;
+        QString text;
+        Qt::Alignment alignment;
+        QMargins margins;
+        bool enabled = true;
+        const QStyle* style = nullptr;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look&) const = default;
+    };
+    Look currentLook() const
+    {
+        const QWidget* panel = parentWidget();
+        return Look{size(),
+                    devicePixelRatio(),
+                    palette().cacheKey(),
+                    palette().color(foregroundRole()).rgba(),
+                    panel->palette().color(panel->backgroundRole()).rgba(),
+                    font(),
+                    text(),
+                    alignment(),
+                    contentsMargins(),
+                    isEnabled(),
+                    style(),
+                    layoutDirection()};
+    }
+
+    Look m_look;
+    QPixmap m_picture;
+    bool m_taking = false;
+    bool m_takeQueued = false;
+};
+
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
 // that edge, as on every other button. Styles shade a button's face with a gradient of its color,
 // which turns red into pink; so the face inside the edge is filled here, and the text, laid out
@@ -334,11 +411,13 @@ void Form1::buildControls()
     setColor(m_Text1, QPalette::Text, QColor(255, 0, 0));
 
     // No background of its own: the panel's color shows through.
-    m_Label2 = new QLabel(QStringLiteral("パターン番号"), m_Frame1);
+    auto* label2 = new PanelLabel(QStringLiteral("パターン番号"), m_Frame1);
+    m_Label2 = label2;
     m_Label2->setObjectName(QStringLiteral("Label2"));
     m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
     m_Label2->setAlignment(Qt::AlignCenter);
     m_Label2->setAutoFillBackground(false);
+    label2->takeLook();
 
     QWidget* const tabOrder[] = {m_Label1, m_Picture1, m_Command1, m_Frame1, m_Command2, m_Command3, m_Text1, m_Label2};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)

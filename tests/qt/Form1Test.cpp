@@ -268,6 +268,30 @@ TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEverySt
                 form.Frame1()->grab(form.Command2()->geometry()).toImage());
 }
 
+// The number's heading, too, keeps its look: the panel shows exactly what a label of Qt's own
+// with the same text shows there.
+TEST_F(Form1Layout, NumberHeadingLooksExactlyAsAPlainLabelOnThePanel)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    QLabel* label2 = form.Label2();
+    QLabel plain(label2->text(), form.Frame1());
+    plain.setGeometry(label2->geometry());
+    plain.setAlignment(label2->alignment());
+    plain.hide();
+    const auto shown = [&] { return form.Frame1()->grab(label2->geometry()).toImage(); };
+    for (int round = 0; round < 2; ++round) {
+        const QImage mine = shown();
+        label2->hide();
+        plain.show();
+        const QImage styles = shown();
+        plain.hide();
+        label2->show();
+        EXPECT_TRUE(mine == styles) << "round " << round;
+    }
+}
+
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
 {
     Form1 form;
