@@ -168,30 +168,36 @@ private:
     QPixmap m_picture;
 };
 
-// The heading of the panel's number: the label lays out and shapes its text at every paint, every
-// pause, and the text never changes. So its look is taken once, by the label's own paint into a
-// picture that starts as the panel's flat face (the label has no background of its own), and
-// copied from then on. A widget cannot be rendered from inside a paint: the look is taken when the
-// window is built and again after any paint that found it changed.
-class PanelLabel final : public QLabel {
+// The panel's face and frame and the heading of its number are painted at every pause, the
+// heading's text laid out and shaped afresh each time, and neither ever changes. So each one's
+// look is taken once, by its own paint into a picture, and copied from then on. The picture of a
+// control without a background of its own starts as what lies under it, the panel's flat face.
+// A widget cannot be rendered from inside a paint: the look is taken when the window is built and
+// again after any paint that found it changed.
+template <typename Base>
+class LookKept : public Base {
 public:
-    using QLabel::QLabel;
+    using Base::Base;
 
     void takeLook()
     {
         m_takeQueued = false;
         const Look look = currentLook();
-        QPixmap picture(size() * look.ratio);
+        QPixmap picture(this->size() * look.ratio);
         picture.setDevicePixelRatio(look.ratio);
         picture.fill(QColor::fromRgba(look.under));
         m_taking = true;
-        render(&picture, QPoint(), QRegion(), {});
+        this->render(&picture, QPoint(), QRegion(),
+                     this->autoFillBackground() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
         m_taking = false;
         m_picture = picture;
         m_look = look;
     }
 
 protected:
+    // What the look depends on besides size, palette, font, style and being enabled.
+    virtual QString lookDetail() const = 0;
+
     void paintEvent(QPaintEvent* event) override
     {
         if (!m_taking && !m_picture.isNull() && currentLook() == m_look) {
@@ -199,10 +205,10 @@ protected:
             painter.drawPixmap(0, 0, m_picture);
             return;
         }
-        QLabel::paintEvent(event);
+        Base::paintEvent(event);
         if (!m_taking && !m_takeQueued) {
             m_takeQueued = true;
-            QMetaObject::invokeMethod(this, &PanelLabel::takeLook, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &LookKept::takeLook, Qt::QueuedConnection);
         }
     }
 
@@ -211,12 +217,11 @@ private:
         QSize size;
         qreal ratio = 1;
         qint64 palette = 0;
-        QRgb ink = 0; // of the palette's current group, which follows the window's activation
+        QRgb ink = 0;  // of the palette's current group, which follows the window's activation
+        QRgb face = 0; // likewise
         QRgb under = 0;
         QFont font;
-        QString text;
-        Qt::Alignment alignment;
-        QMargins margins;
+        QString detail;
         bool enabled = true;
         const QStyle* style = nullptr;
         Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -224,25 +229,66 @@ private:
     };
     Look currentLook() const
     {
-        const QWidget* panel = parentWidget();
-        return Look{size(),
-                    devicePixelRatio(),
-                    palette().cacheKey(),
-                    palette().color(foregroundRole()).rgba(),
-                    panel->palette().color(panel->backgroundRole()).rgba(),
-                    font(),
-                    text(),
-                    alignment(),
-                    contentsMargins(),
-                    isEnabled(),
-                    style(),
-                    layoutDirection()};
+        const QWidget* parent = this->parentWidget();
+        const QPalette& palette = this->palette();
+        return Look{this->size(),
+                    this->devicePixelRatio(),
+                    palette.cacheKey(),
+                    palette.color(this->foregroundRole()).rgba(),
+                    palette.color(this->backgroundRole()).rgba(),
+                    parent->palette().color(parent->backgroundRole()).rgba(),
+                    this->font(),
+                    lookDetail(),
+                    this->isEnabled(),
+                    this->style(),
+                    this->layoutDirection()};
     }
 
     Look m_look;
     QPixmap m_picture;
     bool m_taking = false;
     bool m_takeQueued = false;
+};
+
+class PanelFrame final : public LookKept<QFrame> {
+public:
+    using LookKept::LookKept;
+
+protected:
+    QString lookDetail() const override
+    {
+        const QRect r = frameRect();
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(frameStyle())
+            .arg(lineWidth())
+            .arg(midLineWidth())
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    }
+};
+
+class PanelLabel final : public LookKept<QLabel> {
+public:
+    using LookKept::LookKept;
+
+protected:
+    QString lookDetail() const override
+    {
+        const QMargins m = contentsMargins();
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 ")
+                   .arg(int(alignment()))
+                   .arg(int(textFormat()))
+                   .arg(wordWrap())
+                   .arg(indent())
+                   .arg(margin())
+                   .arg(m.left())
+                   .arg(m.top())
+                   .arg(m.right())
+                   .arg(m.bottom()) +
+               text();
+    }
 };
 
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
@@ -385,7 +431,8 @@ void Form1::buildControls()
     m_Command1->setFocusPolicy(Qt::TabFocus);
     setColor(m_Command1, QPalette::Button, QColor(255, 0, 0));
 
-    m_Frame1 = new QFrame(client);
+    auto* frame1 = new PanelFrame(client);
+    m_Frame1 = frame1;
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
     m_Frame1->setGeometry(twipsRect(3480, 0, 4695, 615));
     m_Frame1->setFrameShape(QFrame::Box);
@@ -417,6 +464,7 @@ void Form1::buildControls()
     m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
     m_Label2->setAlignment(Qt::AlignCenter);
     m_Label2->setAutoFillBackground(false);
+    frame1->takeLook();
     label2->takeLook();
 
     QWidget* const tabOrder[] = {m_Label1, m_Picture1, m_Command1, m_Frame1, m_Command2, m_Command3, m_Text1, m_Label2};

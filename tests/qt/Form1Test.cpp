@@ -268,28 +268,54 @@ TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEverySt
                 form.Frame1()->grab(form.Command2()->geometry()).toImage());
 }
 
-// The number's heading, too, keeps its look: the panel shows exactly what a label of Qt's own
-// with the same text shows there.
-TEST_F(Form1Layout, NumberHeadingLooksExactlyAsAPlainLabelOnThePanel)
+// The panel's face and frame and its number's heading keep their looks too: each must show
+// exactly what a control of Qt's own with the same settings shows in its place.
+TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
 {
     Form1 form;
     form.Frame1()->show();
     form.show();
+    QFrame* frame1 = form.Frame1();
     QLabel* label2 = form.Label2();
-    QLabel plain(label2->text(), form.Frame1());
-    plain.setGeometry(label2->geometry());
-    plain.setAlignment(label2->alignment());
-    plain.hide();
-    const auto shown = [&] { return form.Frame1()->grab(label2->geometry()).toImage(); };
-    for (int round = 0; round < 2; ++round) {
-        const QImage mine = shown();
-        label2->hide();
-        plain.show();
-        const QImage styles = shown();
-        plain.hide();
-        label2->show();
-        EXPECT_TRUE(mine == styles) << "round " << round;
+    QFrame plainFrame(frame1->parentWidget());
+    plainFrame.setFrameStyle(frame1->frameStyle());
+    plainFrame.setAutoFillBackground(true);
+    plainFrame.setPalette(frame1->palette());
+    QLabel plainLabel(label2->text(), frame1);
+    plainLabel.setAlignment(label2->alignment());
+    // The face and frame alone, without the controls on the panel; the heading on the panel.
+    const auto face = [](QWidget* frame) {
+        QPixmap picture(frame->size());
+        picture.fill(Qt::black);
+        frame->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return picture.toImage();
+    };
+    const auto heading = [&](QWidget*) { return frame1->grab(label2->geometry()).toImage(); };
+    struct Case {
+        const char* name;
+        QWidget* mine;
+        QWidget* plain;
+        std::function<QImage(QWidget*)> shown;
+    };
+    const Case cases[] = {{"Frame1", frame1, &plainFrame, face}, {"Label2", label2, &plainLabel, heading}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plain->setGeometry(c.mine->geometry());
+        c.plain->hide();
+        for (int round = 0; round < 2; ++round) {
+            const QImage mine = c.shown(c.mine);
+            c.mine->hide();
+            c.plain->show();
+            const QImage plain = c.shown(c.plain);
+            c.plain->hide();
+            c.mine->show();
+            EXPECT_TRUE(mine == plain) << "round " << round;
+        }
     }
+    // A look that changes is painted afresh, not copied.
+    const QImage before = frame1->grab(label2->geometry()).toImage();
+    label2->setText(QStringLiteral("番号"));
+    EXPECT_FALSE(frame1->grab(label2->geometry()).toImage() == before);
 }
 
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
