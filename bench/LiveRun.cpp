@@ -158,10 +158,15 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     });
     // The pause sets the number's text, shows the panel, waits and hides it again.
     Clock::time_point pauseStart{};
-    QObject::connect(live.form.Text1(), &QLineEdit::textChanged, [&] { pauseStart = Clock::now(); });
+    double pauseStartCpu = 0;
+    QObject::connect(live.form.Text1(), &QLineEdit::textChanged, [&] {
+        pauseStart = Clock::now();
+        pauseStartCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    });
     EventWatch countPauseEnds(live.form.Frame1(), QEvent::Hide, [&] {
         phase.pausesEnded.store(phase.pausesBegun);
         figures.pauseMs += msBetween(pauseStart, Clock::now());
+        figures.pauseCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - pauseStartCpu;
         ++figures.pauses;
     });
     EventWatch answerPauses(live.form.Frame1(), QEvent::Paint, [&] {

@@ -21,6 +21,9 @@ struct LiveFigures {
     // PatternPause but its beep), and how many there were.
     double pauseMs = 0;
     std::int64_t pauses = 0;
+    // The same by the processor time of the program's thread: what the pauses cost the program
+    // itself, leaving out waits for the display and time the system gave to other processes.
+    double pauseCpuMs = 0;
 };
 
 // Runs from start-up to the end of the program, exactly as the program is put together, with

@@ -153,8 +153,9 @@ int main(int argc, char** argv)
         printLatency("latency in search time", figures.searchLatencyMs);
         std::printf("screen repaint gap max %.3f ms repaints %ld\n", figures.repaintGapMaxMs, figures.repaints);
         if (figures.pauses > 0)
-            std::printf("pause mean %.3f ms over %lld pauses\n", figures.pauseMs / static_cast<double>(figures.pauses),
-                        static_cast<long long>(figures.pauses));
+            std::printf("pause mean %.3f ms over %lld pauses (processor time %.3f ms)\n",
+                        figures.pauseMs / static_cast<double>(figures.pauses), static_cast<long long>(figures.pauses),
+                        figures.pauseCpuMs / static_cast<double>(figures.pauses));
         if (round + 1 == repeats) {
             const double seconds = 3.0;
             std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
