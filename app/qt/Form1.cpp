@@ -108,11 +108,13 @@ private:
 };
 
 // Next and Abort: a pause paints both, and the style lays out and shapes their text and strokes
-// their rounded edge afresh at every paint, some two fifths of what a pause answered at once costs
-// besides the canvas. Their look changes only with their state (focus, press, the pointer over
-// them), palette, font, text and size, so each look is painted once into a picture and copied
-// from then on. The picture starts as the panel's own flat face, which is what lies under the
-// button, so its antialiased corners and text come out as the style paints them on the panel.
+// their rounded edges afresh at every paint, a sixth of the processor time of a pause answered at
+// once. Their look changes only with their state (focus, press, the pointer over them), palette,
+// font, text and size, so each look is painted once into a picture and copied from then on. The
+// picture starts as the panel's own flat face, which is what lies under the button, so its
+// antialiased corners and text come out as the style paints them on the panel. The painter is set
+// up by hand as Qt sets one up on the widget: a style painter on a picture takes none of the
+// widget's font or colors.
 class PanelButton final : public PushButton {
 public:
     using PushButton::PushButton;
@@ -169,11 +171,12 @@ private:
 };
 
 // The panel's face and frame and the heading of its number are painted at every pause, the
-// heading's text laid out and shaped afresh each time, and neither ever changes. So each one's
-// look is taken once, by its own paint into a picture, and copied from then on. The picture of a
-// control without a background of its own starts as what lies under it, the panel's flat face.
-// A widget cannot be rendered from inside a paint: the look is taken when the window is built and
-// again after any paint that found it changed.
+// heading's text laid out and shaped afresh each time (together an eighth of the processor time
+// of a pause answered at once), and neither ever changes. So each one's look is taken once, by
+// its own paint into a picture, and copied from then on. The picture of a control without a
+// background of its own starts as what lies under it, the panel's flat face. A widget cannot be
+// rendered from inside a paint: the look is taken when the window is built and again after any
+// paint that found it changed.
 template <typename Base>
 class LookKept : public Base {
 public:
