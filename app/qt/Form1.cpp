@@ -24,6 +24,8 @@
 #include <QStyleOption>
 #include <QStylePainter>
 
+#include <array>
+
 #include "itanarabe.xpm"
 
 namespace {
@@ -198,8 +200,14 @@ public:
     }
 
 protected:
-    // What the look depends on besides size, palette, font, style and being enabled.
-    virtual QString lookDetail() const = 0;
+    // What the look depends on besides size, palette, font, style and being enabled: settings of
+    // the control's own kind, and its text. Compared at every paint, so plain numbers.
+    struct Detail {
+        std::array<int, 9> settings{};
+        QString text;
+        bool operator==(const Detail&) const = default;
+    };
+    virtual Detail lookDetail() const = 0;
 
     void paintEvent(QPaintEvent* event) override
     {
@@ -224,7 +232,7 @@ private:
         QRgb face = 0; // likewise
         QRgb under = 0;
         QFont font;
-        QString detail;
+        Detail detail;
         bool enabled = true;
         const QStyle* style = nullptr;
         Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -258,17 +266,10 @@ public:
     using LookKept::LookKept;
 
 protected:
-    QString lookDetail() const override
+    Detail lookDetail() const override
     {
         const QRect r = frameRect();
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-            .arg(frameStyle())
-            .arg(lineWidth())
-            .arg(midLineWidth())
-            .arg(r.x())
-            .arg(r.y())
-            .arg(r.width())
-            .arg(r.height());
+        return Detail{{frameStyle(), lineWidth(), midLineWidth(), r.x(), r.y(), r.width(), r.height()}, {}};
     }
 };
 
@@ -277,20 +278,12 @@ public:
     using LookKept::LookKept;
 
 protected:
-    QString lookDetail() const override
+    Detail lookDetail() const override
     {
         const QMargins m = contentsMargins();
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 ")
-                   .arg(int(alignment()))
-                   .arg(int(textFormat()))
-                   .arg(wordWrap())
-                   .arg(indent())
-                   .arg(margin())
-                   .arg(m.left())
-                   .arg(m.top())
-                   .arg(m.right())
-                   .arg(m.bottom()) +
-               text();
+        return Detail{{int(alignment()), int(textFormat()), wordWrap(), indent(), margin(), m.left(), m.top(),
+                       m.right(), m.bottom()},
+                      text()};
     }
 };
 
