@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStaticText>
 #include <QStyleOption>
@@ -287,6 +288,68 @@ protected:
     }
 };
 
+// The number box's sunken panel: the style strokes its rounded edge with antialiasing at every
+// paint, and that is most of what the box costs a pause (near a fifth of its processor time),
+// while the number inside is the part that changes. So the box's style is the application's own
+// but for that panel, which is painted once for each look into a picture that starts as what
+// lies under the box, the panel's flat face, and copied from then on.
+class NumberBoxStyle final : public QProxyStyle {
+public:
+    NumberBoxStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_PanelLineEdit || frame == nullptr || widget == nullptr || widget->parentWidget() == nullptr ||
+            !painter->transform().isIdentity() || painter->device() == nullptr) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QWidget* panel = widget->parentWidget();
+        const Look look{frame->state,
+                        frame->features,
+                        frame->rect,
+                        frame->lineWidth,
+                        frame->midLineWidth,
+                        frame->direction,
+                        frame->palette.cacheKey(),
+                        frame->palette.currentColorGroup(),
+                        panel->palette().color(panel->backgroundRole()).rgba(),
+                        painter->device()->devicePixelRatio()};
+        if (m_picture.isNull() || !(look == m_look)) {
+            const QRect& r = frame->rect;
+            QPixmap picture(r.size() * look.ratio);
+            picture.setDevicePixelRatio(look.ratio);
+            picture.fill(QColor::fromRgba(look.under));
+            QPainter onPicture(&picture);
+            onPicture.translate(-r.topLeft());
+            QProxyStyle::drawPrimitive(element, option, &onPicture, widget);
+            onPicture.end();
+            m_picture = picture;
+            m_look = look;
+        }
+        painter->drawPixmap(frame->rect.topLeft(), m_picture);
+    }
+
+private:
+    struct Look {
+        State state;
+        QStyleOptionFrame::FrameFeatures features;
+        QRect rect;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        QPalette::ColorGroup group = QPalette::Active;
+        QRgb under = 0;
+        qreal ratio = 1;
+        bool operator==(const Look&) const = default;
+    };
+    mutable Look m_look;
+    mutable QPixmap m_picture;
+};
+
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
 // that edge, as on every other button. Styles shade a button's face with a gradient of its color,
 // which turns red into pink; so the face inside the edge is filled here, and the text, laid out
@@ -450,6 +513,9 @@ void Form1::buildControls()
     m_Text1->setGeometry(twipsRect(1440, 240, 975, 270));
     m_Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_Text1->setReadOnly(true); // only the pause writes the number
+    auto* numberBoxStyle = new NumberBoxStyle;
+    numberBoxStyle->setParent(this); // outlives the box
+    m_Text1->setStyle(numberBoxStyle);
     setColor(m_Text1, QPalette::Base, QColor(192, 255, 192));
     setColor(m_Text1, QPalette::Text, QColor(255, 0, 0));
 

@@ -268,8 +268,9 @@ TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEverySt
                 form.Frame1()->grab(form.Command2()->geometry()).toImage());
 }
 
-// The panel's face and frame and its number's heading keep their looks too: each must show
-// exactly what a control of Qt's own with the same settings shows in its place.
+// The panel's face and frame, its number's heading and the number box's sunken panel keep their
+// looks too: each must show exactly what a control of Qt's own with the same settings shows in its
+// place.
 TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
 {
     Form1 form;
@@ -283,6 +284,12 @@ TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
     plainFrame.setPalette(frame1->palette());
     QLabel plainLabel(label2->text(), frame1);
     plainLabel.setAlignment(label2->alignment());
+    QLineEdit* text1 = form.Text1();
+    text1->setText(QStringLiteral("    1"));
+    QLineEdit plainEdit(text1->text(), frame1);
+    plainEdit.setPalette(text1->palette());
+    plainEdit.setAlignment(text1->alignment());
+    plainEdit.setReadOnly(true);
     // The face and frame alone, without the controls on the panel; the heading on the panel.
     const auto face = [](QWidget* frame) {
         QPixmap picture(frame->size());
@@ -290,14 +297,18 @@ TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
         frame->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         return picture.toImage();
     };
-    const auto heading = [&](QWidget*) { return frame1->grab(label2->geometry()).toImage(); };
+    const auto onPanel = [&](QWidget* control) { return frame1->grab(control->geometry()).toImage(); };
     struct Case {
         const char* name;
         QWidget* mine;
         QWidget* plain;
         std::function<QImage(QWidget*)> shown;
     };
-    const Case cases[] = {{"Frame1", frame1, &plainFrame, face}, {"Label2", label2, &plainLabel, heading}};
+    const Case cases[] = {
+        {"Frame1", frame1, &plainFrame, face},
+        {"Label2", label2, &plainLabel, onPanel},
+        {"Text1", text1, &plainEdit, onPanel},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.plain->setGeometry(c.mine->geometry());
@@ -311,6 +322,24 @@ TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
             c.mine->show();
             EXPECT_TRUE(mine == plain) << "round " << round;
         }
+    }
+    // The number box with the focus and with a new number.
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "Text1 with the focus" : "Text1 with a new number");
+        text1->setText(QStringLiteral("    125"));
+        plainEdit.setText(text1->text());
+        if (focused)
+            text1->setFocus(Qt::TabFocusReason);
+        const QImage mine = onPanel(text1);
+        text1->hide();
+        plainEdit.show();
+        if (focused)
+            plainEdit.setFocus(Qt::TabFocusReason);
+        const QImage plain = onPanel(&plainEdit);
+        plainEdit.hide();
+        text1->show();
+        EXPECT_TRUE(mine == plain);
+        form.Picture1()->setFocus(Qt::TabFocusReason);
     }
     // A look that changes is painted afresh, not copied.
     const QImage before = frame1->grab(label2->geometry()).toImage();
