@@ -3,7 +3,7 @@
 
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
-#include "core/CheckedArray.h"
+#include "core/Failure.h"
 #include "platform/DiskInput.h"
 
 #include <QAbstractButton>
