@@ -8,6 +8,7 @@
 #include "draw/BoardDrawing.h"
 #include "platform/DiskInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -33,6 +34,10 @@ public:
             ++m_whiteCells;
         else
             ++m_coloredCells;
+    }
+    void drawSquares(const SquareRun& squares) override
+    {
+        (squares.color == kWhite ? m_whiteCells : m_coloredCells) += std::clamp(squares.count, 0, SquareRun::kCapacity);
     }
     // The budget of the window's platform, so the logic costs what it costs under the window.
     int pumpBudget() const override { return kWindowPumpBudget; }

@@ -81,6 +81,9 @@ public:
         return m_rows[static_cast<std::size_t>(i - Lo1)][static_cast<std::size_t>(j - Lo2)];
     }
 
+    // Row i whole, unchecked, by value: for a loop that reads all of a row it has proved in range.
+    std::array<T, Hi2 - Lo2 + 1> uncheckedRow(int i) const { return m_rows[static_cast<std::size_t>(i - Lo1)]; }
+
     const char* name() const { return m_name; }
 
 private:

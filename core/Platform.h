@@ -1,6 +1,7 @@
 // The seam between the program's logic and the windowing system: every service the logic uses.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,16 @@ constexpr int blueOf(std::int32_t color)
     return (color >> 16) & 0xff;
 }
 
+// Filled squares of one size and color, given by their top-left corners: the cells of one
+// placement or removal.
+struct SquareRun {
+    static constexpr int kCapacity = 5;
+    float size = 0;
+    std::int32_t color = 0;
+    int count = 0;
+    std::array<float, kCapacity> left{}, top{};
+};
+
 // A file opened for reading, taken from its start one stretch of bytes after another.
 class InputFile {
 public:
@@ -87,6 +98,15 @@ public:
     virtual void setCanvasScale(float width, float height, float top, float left) = 0;
     virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner) = 0;
+    // drawRect for each square in turn, filled, its second corner relative. The search hands over
+    // the five cells of a placement or removal in one call: it draws well over two hundred million
+    // cells in a full run, and a platform that takes them together saves four calls in five.
+    virtual void drawSquares(const SquareRun& squares)
+    {
+        for (int i = 0; i < squares.count && i < SquareRun::kCapacity; ++i)
+            drawRect(squares.left[static_cast<std::size_t>(i)], squares.top[static_cast<std::size_t>(i)], squares.size,
+                     squares.size, squares.color, RectKind::Filled, SecondCorner::Relative);
+    }
 
     // Runs the handler of every window event already waiting, then returns, waiting or not.
     // The logic pumps before every orientation it tries, over a billion times in a full search,

@@ -3,28 +3,6 @@
 
 #include "core/Program.h"
 
-#include <array>
-
-namespace {
-
-constexpr std::array<std::int32_t, 13> kPieceColors = {
-    0,
-    RGB(255, 0, 0),
-    RGB(0, 255, 0),
-    RGB(0, 0, 255),
-    RGB(255, 255, 0),
-    RGB(255, 0, 255),
-    RGB(0, 255, 255),
-    RGB(150, 150, 0),
-    RGB(150, 0, 150),
-    RGB(0, 150, 150),
-    RGB(150, 0, 0),
-    RGB(0, 150, 0),
-    RGB(0, 0, 150),
-};
-
-} // namespace
-
 std::int32_t pieceColor(int piece)
 {
     if (piece < 1 || piece > 12)
@@ -49,22 +27,4 @@ void DrawFrame(Program& program)
     outline(98, 68, right + 2, bottom + 2);
     // The same again one unit lower: the frame is one unit thicker at the bottom.
     outline(98, 68, right + 2, bottom + 3);
-}
-
-void SelectPieceColor(Program& program)
-{
-    FormState& s = program.state;
-    const int piece = s.PieceOf[s.OrientNo];
-    // Any other piece number keeps the color already chosen.
-    if (piece >= 1 && piece <= 12)
-        s.PieceColor = kPieceColors[static_cast<std::size_t>(piece)];
-}
-
-void PaintCell(Program& program, int x, int y, std::int32_t color)
-{
-    const int s = program.state.CellSize;
-    const float left = static_cast<float>(kBoardLeft + (x - 1) * s);
-    const float top = static_cast<float>(kBoardTop + (y - 1) * s);
-    program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), color, RectKind::Filled,
-                              SecondCorner::Relative);
 }

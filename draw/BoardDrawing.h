@@ -1,9 +1,10 @@
 // Drawing of the board on the canvas: its coordinate space, the frame, the cells and their colors.
 #pragma once
 
-#include <cstdint>
+#include "core/Program.h"
 
-class Program;
+#include <array>
+#include <cstdint>
 
 // The canvas's logical space; everything below is given in its units.
 inline constexpr int kCanvasWidth = 640;
@@ -15,9 +16,83 @@ inline constexpr int kBoardTop = 70;
 inline constexpr std::int32_t kWhite = 0xffffff;
 
 // Color of each piece number 1..12 (index 0 unused).
+inline constexpr std::array<std::int32_t, 13> kPieceColors = {
+    0,
+    RGB(255, 0, 0),
+    RGB(0, 255, 0),
+    RGB(0, 0, 255),
+    RGB(255, 255, 0),
+    RGB(255, 0, 255),
+    RGB(0, 255, 255),
+    RGB(150, 150, 0),
+    RGB(150, 0, 150),
+    RGB(0, 150, 150),
+    RGB(150, 0, 0),
+    RGB(0, 150, 0),
+    RGB(0, 0, 150),
+};
 std::int32_t pieceColor(int piece);
 
 void setUpCanvasSpace(Program& program);
 void DrawFrame(Program& program);
-void SelectPieceColor(Program& program);
-void PaintCell(Program& program, int x, int y, std::int32_t color);
+
+// What follows runs for every placement and removal, tens of millions of times in a full search,
+// so they are defined here, where the search's loop can take them in.
+
+inline void SelectPieceColor(Program& program)
+{
+    FormState& s = program.state;
+    const int piece = s.PieceOf[s.OrientNo];
+    // Any other piece number keeps the color already chosen.
+    if (piece >= 1 && piece <= 12)
+        s.PieceColor = kPieceColors[static_cast<std::size_t>(piece)];
+}
+
+inline void PaintCell(Program& program, int x, int y, std::int32_t color)
+{
+    const int s = program.state.CellSize;
+    const float left = static_cast<float>(kBoardLeft + (x - 1) * s);
+    const float top = static_cast<float>(kBoardTop + (y - 1) * s);
+    program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), color, RectKind::Filled,
+                              SecondCorner::Relative);
+}
+
+// The cells of one placement or removal, painted one after another as PaintCell paints them and
+// handed to the platform together by draw(). Only for steps where nothing between the cells can
+// fail, run a handler or look at the canvas, so nobody can tell the difference. All of them have
+// one color: a piece's, or white.
+class CellBatch {
+public:
+    CellBatch(Program& program, std::int32_t color) : m_program(program), m_cellSize(program.state.CellSize)
+    {
+        m_squares.size = static_cast<float>(m_cellSize); // no handler runs between the cells to change it
+        m_squares.color = color;
+    }
+    CellBatch(const CellBatch&) = delete;
+    CellBatch& operator=(const CellBatch&) = delete;
+
+    void paint(int x, int y)
+    {
+        const int i = m_squares.count;
+        if (i >= SquareRun::kCapacity) [[unlikely]]
+            throwIndexFailure("CellBatch", i, 0, SquareRun::kCapacity - 1);
+        m_squares.left[static_cast<std::size_t>(i)] = static_cast<float>(kBoardLeft + (x - 1) * m_cellSize);
+        m_squares.top[static_cast<std::size_t>(i)] = static_cast<float>(kBoardTop + (y - 1) * m_cellSize);
+        m_squares.count = i + 1;
+    }
+    void draw()
+    {
+        m_program.platform.drawSquares(m_squares);
+        m_squares.count = 0;
+    }
+
+private:
+    Program& m_program;
+    int m_cellSize;
+    SquareRun m_squares;
+};
+
+inline void PaintCell(CellBatch& batch, int x, int y)
+{
+    batch.paint(x, y);
+}

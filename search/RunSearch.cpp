@@ -49,6 +49,26 @@ void advanceTarget(FormState& s)
     } while (s.Board[s.CurX][s.CurY] != EMPTY);
 }
 
+// Sets the five cells of orientation OrientNo anchored on the target to code and paints each in
+// color, for a placement or removal that cannot fail: every cell is known to be inside the grid.
+// Nothing runs between the cells, so they go to the platform together. The target and the
+// offsets are read once: a store into the board could be a store into any field of the record,
+// as far as the compiler can tell, and it would read them again for every cell.
+void setCells(Program& program, std::int32_t code, std::int32_t color)
+{
+    FormState& s = program.state;
+    const int curX = s.CurX, curY = s.CurY, n = s.OrientNo;
+    const auto offX = s.OffX.uncheckedRow(n), offY = s.OffY.uncheckedRow(n);
+    CellBatch cells(program, color);
+    for (std::size_t i = 0; i <= 4; ++i) {
+        const int x = curX + offX[i];
+        const int y = curY + offY[i];
+        s.Board.uncheckedAt(x, y) = code;
+        PaintCell(cells, x, y);
+    }
+    cells.draw();
+}
+
 // Takes the last piece off the board and makes its anchor and orientation current again, so the
 // search goes on with the orientation after it. With nothing on the board the search is over.
 void back(Program& program)
@@ -64,13 +84,9 @@ void back(Program& program)
     s.PieceLeft[s.PieceNo] = s.PieceLeft[s.PieceNo] + 1;
     // The piece was placed from this anchor with the same offsets, every one of its cells inside
     // the grid and every sum inside 32 bits (checked then, or known from the table), and the
-    // table does not change while the search runs: taking it off again cannot fail.
-    for (int i = 0; i <= 4; ++i) {
-        const int x = s.CurX + s.OffX.uncheckedAt(s.OrientNo, i);
-        const int y = s.CurY + s.OffY.uncheckedAt(s.OrientNo, i);
-        s.Board.uncheckedAt(x, y) = EMPTY;
-        PaintCell(program, x, y, kWhite);
-    }
+    // table does not change while the search runs: taking it off again cannot fail, and its five
+    // cells go to the platform together.
+    setCells(program, EMPTY, kWhite);
 }
 
 // The fields the search's loop changes on every orientation, kept in registers while it runs, with
@@ -113,8 +129,9 @@ struct HotFields {
 };
 
 // place(), for an orientation the table marks safe on the target, once it has fitted: its piece
-// number and cells are known to be inside their arrays. Out of line, like place(): inlined, it
-// made the loop round it slower.
+// number and cells are known to be inside their arrays, so nothing can fail between the cells and
+// they go to the platform together. Out of line, like place(): inlined, it made the loop round it
+// slower.
 [[gnu::noinline]] void placeSafely(Program& program)
 {
     FormState& s = program.state;
@@ -124,12 +141,7 @@ struct HotFields {
     s.StackOrient[s.Depth] = s.OrientNo;
     s.Depth = s.Depth + 1;
     SelectPieceColor(program);
-    for (int i = 0; i <= 4; ++i) {
-        const int x = s.CurX + s.OffX.uncheckedAt(s.OrientNo, i);
-        const int y = s.CurY + s.OffY.uncheckedAt(s.OrientNo, i);
-        s.Board.uncheckedAt(x, y) = COVERED;
-        PaintCell(program, x, y, s.PieceColor);
-    }
+    setCells(program, COVERED, s.PieceColor);
 }
 
 // The fit test of an orientation the table marks safe on this target: the same cells in the same

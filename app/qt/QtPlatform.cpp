@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -115,6 +116,17 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
     m_canvas.drawRect(x1, y1, x2, y2, color, kind);
     if (kind == RectKind::Filled)
         ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
+}
+
+void QtPlatform::drawSquares(const SquareRun& squares)
+{
+    const float size = squares.size;
+    const int count = std::clamp(squares.count, 0, SquareRun::kCapacity);
+    for (int i = 0; i < count; ++i) {
+        const float x = squares.left[static_cast<std::size_t>(i)], y = squares.top[static_cast<std::size_t>(i)];
+        m_canvas.drawRect(x, y, x + size, y + size, squares.color, RectKind::Filled);
+    }
+    (squares.color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
 }
 
 void QtPlatform::pumpEvents()

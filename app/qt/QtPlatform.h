@@ -21,6 +21,7 @@ public:
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
+    void drawSquares(const SquareRun& squares) override;
 
     // The search pumps before every orientation it tries, well over a billion times in a full
     // run, while one pass of Qt's event loop costs a microsecond or two. So this is called once

@@ -148,6 +148,36 @@ TEST_F(QtPlatformCanvas, RelativeSecondCornerIsMadeAbsoluteAndAbsoluteIsKept)
     EXPECT_TRUE(picture == expected);
 }
 
+TEST_F(QtPlatformCanvas, SquaresTogetherPaintAndCountAsEachDrawnAlone)
+{
+    platform.setCanvasScale(640, 400, 0, 0);
+    SquareRun squares;
+    squares.size = 30;
+    squares.color = RGB(150, 0, 150);
+    squares.count = 5;
+    squares.left = {100, 130, 130, 160, 100};
+    squares.top = {70, 70, 100, 100, 130};
+    platform.drawSquares(squares);
+    SquareRun white = squares;
+    white.color = RGB(255, 255, 255);
+    white.count = 2; // the first two taken off again; the rest stay
+    platform.drawSquares(white);
+
+    Form1 otherForm;
+    QtPlatform other(otherForm);
+    other.setCanvasScale(640, 400, 0, 0);
+    for (const SquareRun* run : {&squares, &white}) {
+        for (int i = 0; i < run->count; ++i)
+            other.drawRect(run->left[static_cast<std::size_t>(i)], run->top[static_cast<std::size_t>(i)], run->size,
+                           run->size, run->color, RectKind::Filled, SecondCorner::Relative);
+    }
+    EXPECT_TRUE(form.Picture1()->picture() == otherForm.Picture1()->picture());
+    EXPECT_EQ(platform.colorFillCount(), 5);
+    EXPECT_EQ(platform.whiteFillCount(), 2);
+    EXPECT_EQ(platform.colorFillCount(), other.colorFillCount());
+    EXPECT_EQ(platform.whiteFillCount(), other.whiteFillCount());
+}
+
 TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
 {
     form.show();
