@@ -4,7 +4,9 @@
 #include "core/Program.h"
 #include "draw/BoardDrawing.h"
 
+#include <algorithm>
 #include <bit>
+#include <tuple>
 
 namespace {
 
@@ -53,25 +55,28 @@ void advanceTarget(FormState& s)
 // color, for a placement or removal that cannot fail: every cell is known to be inside the grid.
 // Nothing runs between the cells, so they go to the platform together. The target and the
 // offsets are read once: a store into the board could be a store into any field of the record,
-// as far as the compiler can tell, and it would read them again for every cell.
-void setCells(Program& program, std::int32_t code, std::int32_t color)
+// as far as the compiler can tell, and it would read them again for every cell. Gives the cells.
+CellSet setCells(Program& program, std::int32_t code, std::int32_t color)
 {
     FormState& s = program.state;
     const int curX = s.CurX, curY = s.CurY, n = s.OrientNo;
     const auto offX = s.OffX.uncheckedRow(n), offY = s.OffY.uncheckedRow(n);
     CellBatch cells(program, color);
+    CellSet set;
     for (std::size_t i = 0; i <= 4; ++i) {
         const int x = curX + offX[i];
         const int y = curY + offY[i];
         s.Board.uncheckedAt(x, y) = code;
+        set |= CellSet::at(x, y);
         PaintCell(cells, x, y);
     }
     cells.draw();
+    return set;
 }
 
 // Takes the last piece off the board and makes its anchor and orientation current again, so the
 // search goes on with the orientation after it. With nothing on the board the search is over.
-void back(Program& program)
+CellSet back(Program& program)
 {
     FormState& s = program.state;
     if (s.Depth == 0)
@@ -86,7 +91,28 @@ void back(Program& program)
     // the grid and every sum inside 32 bits (checked then, or known from the table), and the
     // table does not change while the search runs: taking it off again cannot fail, and its five
     // cells go to the platform together.
-    setCells(program, EMPTY, kWhite);
+    return setCells(program, EMPTY, kWhite);
+}
+
+// The cells of the orientation just placed by place(), which has checked every one of them.
+CellSet placedCells(const FormState& s)
+{
+    CellSet set;
+    for (int i = 0; i <= 4; ++i)
+        set |= CellSet::at(s.CurX + s.OffX.uncheckedAt(s.OrientNo, i), s.CurY + s.OffY.uncheckedAt(s.OrientNo, i));
+    return set;
+}
+
+// The first of cells 1..4 of orientation n on the target (x, y) that is not EMPTY, for a fit test
+// that the table's cell sets have already failed: some cell of the set is taken, and the cells are
+// read in order up to the first taken one, all of them inside the set and so inside the grid.
+int firstTakenCell(const FormState& s, int x, int y, int n)
+{
+    for (int i = 1; i < 4; ++i) {
+        if (s.Board.uncheckedAt(x + s.OffX.uncheckedAt(n, i), y + s.OffY.uncheckedAt(n, i)) != EMPTY)
+            return i;
+    }
+    return 4;
 }
 
 // The fields the search's loop changes on every orientation, kept in registers while it runs, with
@@ -95,9 +121,13 @@ void back(Program& program)
 // which work on the record itself. CellX and CellY are worked out only then, from the cell the
 // last fit test stopped at.
 struct HotFields {
+    // fitCell when no fit test has run since the fields were loaded, and when the last one was
+    // made on the table's cell sets, which tell that some cell was taken but not which came first.
+    static constexpr int kNoFitTest = -1, kFirstTaken = -2;
+
     std::int32_t curX, curY, pieceNo, orientNo, pumpsLeft;
-    std::int32_t cellX, cellY;       // as loaded, until a fit test runs here
-    int fitOrient = 0, fitCell = -1; // the last fit test here: orientation and cell, -1 for none
+    std::int32_t cellX, cellY;               // as loaded, until a fit test runs here
+    int fitOrient = 0, fitCell = kNoFitTest; // the last fit test here: orientation, and cell 1..4
 
     HotFields(const FormState& s, const Program& program) { load(s, program); }
     void load(const FormState& s, const Program& program)
@@ -106,18 +136,20 @@ struct HotFields {
         curY = s.CurY;
         cellX = s.CellX;
         cellY = s.CellY;
-        fitCell = -1;
+        fitCell = kNoFitTest;
         pieceNo = s.PieceNo;
         orientNo = s.OrientNo;
         pumpsLeft = program.pumpsLeft();
     }
+    // The board must be as the last fit test saw it, as it is: nothing changes it without a store.
     void store(FormState& s, Program& program) const
     {
         s.CurX = curX;
         s.CurY = curY;
-        if (fitCell >= 0) {
-            s.CellX = curX + s.OffX.uncheckedAt(fitOrient, fitCell);
-            s.CellY = curY + s.OffY.uncheckedAt(fitOrient, fitCell);
+        if (fitCell != kNoFitTest) {
+            const int i = fitCell == kFirstTaken ? firstTakenCell(s, curX, curY, fitOrient) : fitCell;
+            s.CellX = curX + s.OffX.uncheckedAt(fitOrient, i);
+            s.CellY = curY + s.OffY.uncheckedAt(fitOrient, i);
         } else {
             s.CellX = cellX;
             s.CellY = cellY;
@@ -131,8 +163,8 @@ struct HotFields {
 // place(), for an orientation the table marks safe on the target, once it has fitted: its piece
 // number and cells are known to be inside their arrays, so nothing can fail between the cells and
 // they go to the platform together. Out of line, like place(): inlined, it made the loop round it
-// slower.
-[[gnu::noinline]] void placeSafely(Program& program)
+// slower. Gives the cells covered.
+[[gnu::noinline]] CellSet placeSafely(Program& program)
 {
     FormState& s = program.state;
     s.PieceLeft.uncheckedAt(s.PieceNo) = s.PieceLeft.uncheckedAt(s.PieceNo) - 1;
@@ -141,33 +173,54 @@ struct HotFields {
     s.StackOrient[s.Depth] = s.OrientNo;
     s.Depth = s.Depth + 1;
     SelectPieceColor(program);
-    setCells(program, COVERED, s.PieceColor);
+    return setCells(program, COVERED, s.PieceColor);
 }
 
-// The fit test of an orientation the table marks safe on this target: the same cells in the same
-// order as fits(), none of them outside the grid, so nothing is checked.
-bool fitsSafely(const FormState& s, HotFields& h)
+// Bits of the orientations after n.
+std::uint64_t orientationsAfter(int n)
 {
-    const int n = h.orientNo;
-    h.fitOrient = n;
-    for (int i = 1; i <= 4; ++i) {
-        if (s.Board.uncheckedAt(h.curX + s.OffX.uncheckedAt(n, i), h.curY + s.OffY.uncheckedAt(n, i)) != EMPTY) {
-            h.fitCell = i;
-            return false;
-        }
-    }
-    h.fitCell = 4;
-    return true;
+    static_assert(kOrientationCount == 63, "one bit for each orientation 1..63 of a 64-bit word");
+    return n >= kOrientationCount ? 0 : ~std::uint64_t{0} << (n + 1);
 }
 
 // The first orientation after n whose bit in safe is clear, or one past the last orientation.
 int firstUnsafeAfter(std::uint64_t safe, int n)
 {
-    static_assert(kOrientationCount == 63, "one bit for each orientation 1..63 of a 64-bit word");
-    const std::uint64_t after = n >= kOrientationCount ? 0 : ~std::uint64_t{0} << (n + 1);
-    const std::uint64_t unsafe = ~safe & after;
+    const std::uint64_t unsafe = ~safe & orientationsAfter(n);
     return unsafe == 0 ? kOrientationCount + 1 : std::countr_zero(unsafe);
 }
+
+// What the search knows of the board and the pieces besides the record, in the form its loop
+// asks it: the cells not EMPTY, and the orientations whose piece is still to be placed. Kept equal
+// to the record at every placement and removal, the only steps that change what they follow.
+struct Shortcuts {
+    CellSet taken;
+    std::uint64_t placeable = 0; // bit n: PieceLeft[PieceOf[n]] is not 0, for the table's pieces
+
+    Shortcuts(const FormState& s, const SearchTable& table)
+    {
+        for (int x = decltype(FormState::Board)::kLow1; x <= decltype(FormState::Board)::kHigh1; ++x) {
+            for (int y = decltype(FormState::Board)::kLow2; y <= decltype(FormState::Board)::kHigh2; ++y) {
+                if (s.Board[x][y] != EMPTY)
+                    taken |= CellSet::at(x, y);
+            }
+        }
+        for (int piece = 0; piece <= kPieceCount; ++piece)
+            pieceCountChanged(s, table, piece);
+    }
+    // After PieceLeft[piece] has changed.
+    void pieceCountChanged(const FormState& s, const SearchTable& table, int piece)
+    {
+        static_assert(decltype(FormState::PieceLeft)::kLow == 0 &&
+                      decltype(FormState::PieceLeft)::kHigh + 1 == std::tuple_size_v<decltype(table.orientationsOf)>);
+        const bool left = s.PieceLeft[piece] != 0; // checks the piece number for both arrays
+        const std::uint64_t ofPiece = table.orientationsOf[static_cast<std::size_t>(piece)];
+        if (left)
+            placeable |= ofPiece;
+        else
+            placeable &= ~ofPiece;
+    }
+};
 
 } // namespace
 
@@ -186,32 +239,63 @@ void RunSearch(Program& program)
     s.CurY = 1;
     s.OrientNo = 0; // a new target starts before the first orientation
     HotFields h(s, program);
-    // The orientations safe on the target, and the first after the current one that is not (64
-    // when none is): one test per orientation finds both the end of the list and the checked path.
-    std::uint64_t safeHere = table.safeAt[h.curX][h.curY];
-    int checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
+    Shortcuts known(s, table);
+    // The orientations safe on the target, their fit tests' cells, and the first orientation after
+    // the current one that is not safe (64 when none is).
+    std::uint64_t safeHere = 0;
+    const CellSet* fitCellsHere = nullptr;
+    int checkFrom = 0;
+    const auto newTarget = [&] {
+        safeHere = table.safeAt[h.curX][h.curY];
+        // safeAt has just checked the target's column and row.
+        fitCellsHere = table.fitCells[static_cast<std::size_t>(h.curX * 8 + h.curY)].data();
+        checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
+    };
+    newTarget();
     for (;;) {
-        // Before every orientation tried.
-        if (--h.pumpsLeft == 0) [[unlikely]] {
+        // The next orientation to try: the first after the current one that is safe here and whose
+        // piece is still to be placed, else the first that is not safe, else one past the last.
+        // Those in between have their piece on the board: each is passed over as the steps say,
+        // with its pump before it, but nothing else to do, so the loop goes past them at once.
+        const std::uint64_t toTry = safeHere & known.placeable & orientationsAfter(h.orientNo);
+        const int next = toTry != 0 ? std::min(std::countr_zero(toTry), checkFrom) : checkFrom;
+        const int pumps = next - h.orientNo;
+        if (pumps >= h.pumpsLeft) [[unlikely]] {
+            // The platform's turn comes in the pump before orientation orientNo + pumpsLeft, once
+            // the ones before it have been passed over.
+            const int passed = h.orientNo + h.pumpsLeft - 1;
+            if (passed > h.orientNo) {
+                h.orientNo = passed;
+                h.pieceNo = s.PieceOf.uncheckedAt(passed);
+            }
+            h.pumpsLeft = 0;
             h.store(s, program);
             program.pumpPlatform();
             h.load(s, program);
+            ++h.pumpsLeft; // the pump before the orientation after is the one just made
+            continue;
         }
-        h.orientNo = h.orientNo + 1;
-        if (h.orientNo < checkFrom) [[likely]] {
-            h.pieceNo = s.PieceOf.uncheckedAt(h.orientNo);
-            if (s.PieceLeft.uncheckedAt(h.pieceNo) == 0)
+        h.pumpsLeft -= pumps;
+        h.orientNo = next;
+        if (next < checkFrom) [[likely]] {
+            // Safe here, and its piece still to be placed. Its fit test in one step: are any of the
+            // cells it would look at taken?
+            h.pieceNo = s.PieceOf.uncheckedAt(next);
+            h.fitOrient = next;
+            if (known.taken.meets(fitCellsHere[next])) {
+                h.fitCell = HotFields::kFirstTaken;
                 continue;
-            if (!fitsSafely(s, h))
-                continue;
+            }
+            h.fitCell = 4;
             h.store(s, program);
-            placeSafely(program);
-        } else if (h.orientNo > kOrientationCount) {
+            known.taken |= placeSafely(program);
+            known.pieceCountChanged(s, table, s.PieceNo);
+        } else if (next > kOrientationCount) {
             h.store(s, program);
-            back(program);
+            known.taken.remove(back(program));
+            known.pieceCountChanged(s, table, s.PieceNo);
             h.load(s, program);
-            safeHere = table.safeAt[h.curX][h.curY];
-            checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
+            newTarget();
             continue;
         } else {
             checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
@@ -223,16 +307,18 @@ void RunSearch(Program& program)
                 continue;
             }
             place(program);
+            known.taken |= placedCells(s);
+            known.pieceCountChanged(s, table, s.PieceNo);
         }
         if (s.Depth != kPieceCount) {
             advanceTarget(s);
             s.OrientNo = 0;
         } else {
             PatternPause(program);
-            back(program);
+            known.taken.remove(back(program));
+            known.pieceCountChanged(s, table, s.PieceNo);
         }
         h.load(s, program);
-        safeHere = table.safeAt[h.curX][h.curY];
-        checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
+        newTarget();
     }
 }

@@ -69,11 +69,25 @@ void makeSearchTable(Program& program)
         for (int y = BoardArray::kLow2; y <= BoardArray::kHigh2; ++y) {
             std::uint64_t safe = 0;
             for (int n = 1; n <= kOrientationCount; ++n) {
-                if (safeFrom(s, n, x, y, borderStays))
-                    safe |= std::uint64_t{1} << n;
+                if (!safeFrom(s, n, x, y, borderStays))
+                    continue;
+                safe |= std::uint64_t{1} << n;
+                CellSet& looked =
+                    table.fitCells.at(static_cast<std::size_t>(x * 8 + y)).at(static_cast<std::size_t>(n));
+                for (int i = 1; i <= 4; ++i) {
+                    const int cellX = x + s.OffX[n][i], cellY = y + s.OffY[n][i];
+                    looked |= CellSet::of(cellX, cellY);
+                    if (borderStays && isBorder(cellX, cellY))
+                        break;
+                }
             }
             table.safeAt[x][y] = safe;
         }
+    }
+    for (int n = 1; n <= kOrientationCount; ++n) {
+        const int piece = s.PieceOf[n];
+        if (piece >= 0 && piece <= kPieceCount)
+            table.orientationsOf.at(static_cast<std::size_t>(piece)) |= std::uint64_t{1} << n;
     }
     table.made = true;
 }

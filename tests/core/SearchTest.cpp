@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
 namespace {
 
 constexpr std::int32_t kRed = RGB(255, 0, 0);   // piece 1
@@ -391,25 +395,31 @@ void PrintTo(const PathCase& c, std::ostream* out)
 struct RunTrace {
     std::vector<Call> calls;
     std::vector<std::array<std::int32_t, 9>> fieldsAtPumps;
+    std::vector<std::int64_t> logicPumpsAtPumps; // the program's count of its pumps, at each
+    std::int64_t logicPumpsAtEnd = 0;
     std::vector<std::int32_t> boardAtEnd;
     int exitStatus = 0;
 };
 
-RunTrace traceRun(const std::string& file, bool allChecked)
+// A run of a table, Quit chosen at the platform's pump quitAt. With a budget above 1 the
+// platform sees one pump in budget of the logic's.
+RunTrace traceRun(const std::string& file, bool allChecked, int budget = 1, std::int64_t quitAt = 250'000)
 {
     FakeSession session;
     RunTrace trace;
     session.serve(file);
-    session.platform.setScript({{Trigger::everyPump(), Action::call("look",
-                                                                    [&](Program& p) {
-                                                                        const FormState& s = p.state;
-                                                                        trace.fieldsAtPumps.push_back(
-                                                                            {s.CurX, s.CurY, s.CellX, s.CellY,
-                                                                             s.PieceNo, s.OrientNo, s.Depth,
-                                                                             s.PatternCount, s.PieceColor});
-                                                                    })},
-                                {Trigger::everyWait(), Action::next()},
-                                {Trigger::atPump(250'000), Action::quit()}});
+    session.platform.setPumpBudget(budget);
+    session.platform.setScript(
+        {{Trigger::everyPump(), Action::call("look",
+                                             [&](Program& p) {
+                                                 const FormState& s = p.state;
+                                                 trace.fieldsAtPumps.push_back({s.CurX, s.CurY, s.CellX, s.CellY,
+                                                                                s.PieceNo, s.OrientNo, s.Depth,
+                                                                                s.PatternCount, s.PieceColor});
+                                                 trace.logicPumpsAtPumps.push_back(p.pumpCount());
+                                             })},
+         {Trigger::everyWait(), Action::next()},
+         {Trigger::atPump(quitAt), Action::quit()}});
     session.load();
     if (allChecked)
         session.program.searchTable = SearchTable{};
@@ -420,7 +430,16 @@ RunTrace traceRun(const std::string& file, bool allChecked)
             trace.boardAtEnd.push_back(session.program.state.Board[x][y]);
     }
     trace.exitStatus = session.program.exitStatus();
+    trace.logicPumpsAtEnd = session.program.pumpCount();
     return trace;
+}
+
+std::vector<Call> withoutPumps(const std::vector<Call>& calls)
+{
+    std::vector<Call> rest;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(rest),
+                 [](const Call& c) { return c.kind != CallKind::Pump; });
+    return rest;
 }
 
 class CheckedPathTest : public ::testing::TestWithParam<PathCase> {};
@@ -445,16 +464,59 @@ TEST_P(CheckedPathTest, TableLeavesEveryCallAndFieldAsTheCheckedPathHasThem)
     EXPECT_GT(checked.fieldsAtPumps.size(), 100u) << "the run ended before it tried much";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CheckedPathTest,
-                         ::testing::Values(PathCase{"Shipped", shippedText()},
-                                           // Cells of column 0 read as empty and can be covered.
-                                           PathCase{"CellInColumnZero", shippedWith({{columnValue(2, 1), -1}})},
-                                           // An anchor off its target is covered untested: the border itself can be
-                                           // covered and uncovered, so the table may no longer count on it.
-                                           PathCase{"AnchorBelowItsTarget", shippedWith({{rowValue(3, 0), 1}})},
-                                           PathCase{"CellFarRightAfterFreeCells",
-                                                    shippedWith({{columnValue(20, 3), 9}})},
-                                           PathCase{"CellFarUpLast", shippedWith({{rowValue(30, 4), -9}})},
-                                           PathCase{"OffsetNear2To31", shippedWith({{columnValue(45, 2), 2147483646}})},
-                                           PathCase{"PieceThirteenLate", shippedWith({{pieceValue(60), 13}})}),
+const auto kPathCases =
+    ::testing::Values(PathCase{"Shipped", shippedText()},
+                      // Cells of column 0 read as empty and can be covered.
+                      PathCase{"CellInColumnZero", shippedWith({{columnValue(2, 1), -1}})},
+                      // An anchor off its target is covered untested: the border itself can be
+                      // covered and uncovered, so the table may no longer count on it.
+                      PathCase{"AnchorBelowItsTarget", shippedWith({{rowValue(3, 0), 1}})},
+                      PathCase{"CellFarRightAfterFreeCells", shippedWith({{columnValue(20, 3), 9}})},
+                      PathCase{"CellFarUpLast", shippedWith({{rowValue(30, 4), -9}})},
+                      PathCase{"OffsetNear2To31", shippedWith({{columnValue(45, 2), 2147483646}})},
+                      PathCase{"PieceThirteenLate", shippedWith({{pieceValue(60), 13}})});
+
+INSTANTIATE_TEST_SUITE_P(Tables, CheckedPathTest, kPathCases,
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class PumpBudgetTest : public ::testing::TestWithParam<std::tuple<PathCase, int>> {};
+
+} // namespace
+
+// The search passes over the orientations whose piece is on the board, and the fit tests the table
+// settles, many at a time between two of the platform's pumps. Wherever the platform's turn falls,
+// it must find the record as the checked path, pumping at every orientation, has it at that pump,
+// and the run must make the same calls in between.
+TEST_P(PumpBudgetTest, ThePlatformSeesTheRecordAsAtThatPumpOfTheCheckedPath)
+{
+    const auto& [path, budget] = GetParam();
+    const std::int64_t platformPumps = 200'000 / budget + 1;
+    const std::int64_t logicPumps = 1 + (platformPumps - 1) * budget;
+    const RunTrace withTable = traceRun(path.file, false, budget, platformPumps);
+    const RunTrace checked = traceRun(path.file, true, 1, logicPumps);
+    EXPECT_EQ(withTable.exitStatus, checked.exitStatus);
+    const std::vector<Call> calls = withoutPumps(withTable.calls), checkedCalls = withoutPumps(checked.calls);
+    ASSERT_EQ(calls.size(), checkedCalls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i], checkedCalls[i]) << "call " << i;
+    // Quit at the same pump, or a failure at the same orientation.
+    EXPECT_EQ(withTable.logicPumpsAtEnd, checked.logicPumpsAtEnd);
+    ASSERT_LE(withTable.fieldsAtPumps.size(), static_cast<std::size_t>(platformPumps));
+    ASSERT_GT(withTable.fieldsAtPumps.size(), 0u);
+    ASSERT_GE(checked.fieldsAtPumps.size(),
+              1 + (withTable.fieldsAtPumps.size() - 1) * static_cast<std::size_t>(budget));
+    for (std::size_t j = 0; j < withTable.fieldsAtPumps.size(); ++j) {
+        const std::size_t at = j * static_cast<std::size_t>(budget); // the checked path's pump 1 + j * budget
+        ASSERT_EQ(withTable.fieldsAtPumps[j], checked.fieldsAtPumps[at]) << "logic pump " << at + 1;
+        ASSERT_EQ(withTable.logicPumpsAtPumps[j], static_cast<std::int64_t>(at + 1));
+    }
+    EXPECT_EQ(withTable.boardAtEnd, checked.boardAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PumpBudgetTest, ::testing::Combine(kPathCases, ::testing::Values(2, 3, 7, 64, 256)),
+                         [](const ::testing::TestParamInfo<std::tuple<PathCase, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "Budget" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
