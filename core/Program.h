@@ -51,9 +51,13 @@ struct SearchTable {
     // Bit n of safeAt[x][y]: orientation n tried on the target cell (x, y) leads to no index
     // outside its array and to no sum outside 32 bits, whatever the board holds.
     CheckedArray2<std::uint64_t, 0, 11, 0, 7> safeAt{"safeAt"};
-    // Where safeAt has bit n: the cells orientation n's fit test on (x, y) can look at, 1..4 up to
-    // the first on the border, at [x * 8 + y][n]. Elsewhere empty.
-    std::array<std::array<CellSet, kOrientationCount + 1>, CellSet::kCells> fitCells{};
+    // Where safeAt has bit n, at [x * 8 + y][n]: the cells orientation n's fit test on (x, y) can
+    // look at, 1..4 up to the first on the border; and all five cells when it can be placed there
+    // (none beyond the grid). Elsewhere empty. The two side by side, read one after the other.
+    struct Cells {
+        CellSet looked, placed;
+    };
+    std::array<std::array<Cells, kOrientationCount + 1>, CellSet::kCells> cellsAt{};
     // Bit n of orientationsOf[p]: orientation n is of piece p, for the piece numbers 0..12 that
     // safeAt allows.
     std::array<std::uint64_t, kPieceCount + 1> orientationsOf{};

@@ -55,28 +55,25 @@ void advanceTarget(FormState& s)
 // color, for a placement or removal that cannot fail: every cell is known to be inside the grid.
 // Nothing runs between the cells, so they go to the platform together. The target and the
 // offsets are read once: a store into the board could be a store into any field of the record,
-// as far as the compiler can tell, and it would read them again for every cell. Gives the cells.
-CellSet setCells(Program& program, std::int32_t code, std::int32_t color)
+// as far as the compiler can tell, and it would read them again for every cell.
+void setCells(Program& program, std::int32_t code, std::int32_t color)
 {
     FormState& s = program.state;
     const int curX = s.CurX, curY = s.CurY, n = s.OrientNo;
     const auto offX = s.OffX.uncheckedRow(n), offY = s.OffY.uncheckedRow(n);
     CellBatch cells(program, color);
-    CellSet set;
     for (std::size_t i = 0; i <= 4; ++i) {
         const int x = curX + offX[i];
         const int y = curY + offY[i];
         s.Board.uncheckedAt(x, y) = code;
-        set |= CellSet::at(x, y);
         PaintCell(cells, x, y);
     }
     cells.draw();
-    return set;
 }
 
 // Takes the last piece off the board and makes its anchor and orientation current again, so the
 // search goes on with the orientation after it. With nothing on the board the search is over.
-CellSet back(Program& program)
+void back(Program& program)
 {
     FormState& s = program.state;
     if (s.Depth == 0)
@@ -91,10 +88,11 @@ CellSet back(Program& program)
     // the grid and every sum inside 32 bits (checked then, or known from the table), and the
     // table does not change while the search runs: taking it off again cannot fail, and its five
     // cells go to the platform together.
-    return setCells(program, EMPTY, kWhite);
+    setCells(program, EMPTY, kWhite);
 }
 
-// The cells of the orientation just placed by place(), which has checked every one of them.
+// The cells of orientation OrientNo on the target, placed there by place(), which has checked every
+// one of them.
 CellSet placedCells(const FormState& s)
 {
     CellSet set;
@@ -163,8 +161,8 @@ struct HotFields {
 // place(), for an orientation the table marks safe on the target, once it has fitted: its piece
 // number and cells are known to be inside their arrays, so nothing can fail between the cells and
 // they go to the platform together. Out of line, like place(): inlined, it made the loop round it
-// slower. Gives the cells covered.
-[[gnu::noinline]] CellSet placeSafely(Program& program)
+// slower.
+[[gnu::noinline]] void placeSafely(Program& program)
 {
     FormState& s = program.state;
     s.PieceLeft.uncheckedAt(s.PieceNo) = s.PieceLeft.uncheckedAt(s.PieceNo) - 1;
@@ -173,7 +171,7 @@ struct HotFields {
     s.StackOrient[s.Depth] = s.OrientNo;
     s.Depth = s.Depth + 1;
     SelectPieceColor(program);
-    return setCells(program, COVERED, s.PieceColor);
+    setCells(program, COVERED, s.PieceColor);
 }
 
 // Bits of the orientations after n.
@@ -243,13 +241,19 @@ void RunSearch(Program& program)
     // The orientations safe on the target, their fit tests' cells, and the first orientation after
     // the current one that is not safe (64 when none is).
     std::uint64_t safeHere = 0;
-    const CellSet* fitCellsHere = nullptr;
+    const SearchTable::Cells* cellsHere = nullptr;
     int checkFrom = 0;
     const auto newTarget = [&] {
         safeHere = table.safeAt[h.curX][h.curY];
         // safeAt has just checked the target's column and row.
-        fitCellsHere = table.fitCells[static_cast<std::size_t>(h.curX * 8 + h.curY)].data();
+        cellsHere = table.cellsAt[static_cast<std::size_t>(h.curX * 8 + h.curY)].data();
         checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
+    };
+    // After a removal, with the target and orientation it made current again: the piece was placed
+    // there through the table if the table marks the orientation safe there.
+    const auto takenOff = [&] {
+        known.taken.remove(safeHere >> h.orientNo & 1 ? cellsHere[h.orientNo].placed : placedCells(s));
+        known.pieceCountChanged(s, table, s.PieceNo);
     };
     newTarget();
     for (;;) {
@@ -282,20 +286,21 @@ void RunSearch(Program& program)
             // cells it would look at taken?
             h.pieceNo = s.PieceOf.uncheckedAt(next);
             h.fitOrient = next;
-            if (known.taken.meets(fitCellsHere[next])) {
+            if (known.taken.meets(cellsHere[next].looked)) {
                 h.fitCell = HotFields::kFirstTaken;
                 continue;
             }
             h.fitCell = 4;
             h.store(s, program);
-            known.taken |= placeSafely(program);
+            placeSafely(program);
+            known.taken |= cellsHere[next].placed;
             known.pieceCountChanged(s, table, s.PieceNo);
         } else if (next > kOrientationCount) {
             h.store(s, program);
-            known.taken.remove(back(program));
-            known.pieceCountChanged(s, table, s.PieceNo);
+            back(program);
             h.load(s, program);
             newTarget();
+            takenOff();
             continue;
         } else {
             checkFrom = firstUnsafeAfter(safeHere, h.orientNo);
@@ -315,8 +320,11 @@ void RunSearch(Program& program)
             s.OrientNo = 0;
         } else {
             PatternPause(program);
-            known.taken.remove(back(program));
-            known.pieceCountChanged(s, table, s.PieceNo);
+            back(program);
+            h.load(s, program);
+            newTarget();
+            takenOff();
+            continue;
         }
         h.load(s, program);
         newTarget();

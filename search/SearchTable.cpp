@@ -72,14 +72,25 @@ void makeSearchTable(Program& program)
                 if (!safeFrom(s, n, x, y, borderStays))
                     continue;
                 safe |= std::uint64_t{1} << n;
-                CellSet& looked =
-                    table.fitCells.at(static_cast<std::size_t>(x * 8 + y)).at(static_cast<std::size_t>(n));
+                SearchTable::Cells& cells =
+                    table.cellsAt.at(static_cast<std::size_t>(x * 8 + y)).at(static_cast<std::size_t>(n));
                 for (int i = 1; i <= 4; ++i) {
                     const int cellX = x + s.OffX[n][i], cellY = y + s.OffY[n][i];
-                    looked |= CellSet::of(cellX, cellY);
+                    cells.looked |= CellSet::of(cellX, cellY);
                     if (borderStays && isBorder(cellX, cellY))
                         break;
                 }
+                CellSet placed;
+                bool inside = true;
+                for (int i = 0; i <= 4 && inside; ++i) {
+                    const long long cellX = static_cast<long long>(x) + s.OffX[n][i];
+                    const long long cellY = static_cast<long long>(y) + s.OffY[n][i];
+                    inside = insideGrid(cellX, cellY);
+                    if (inside)
+                        placed |= CellSet::of(static_cast<int>(cellX), static_cast<int>(cellY));
+                }
+                if (inside)
+                    cells.placed = placed;
             }
             table.safeAt[x][y] = safe;
         }
