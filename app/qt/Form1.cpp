@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -21,9 +22,11 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStaticText>
 #include <QStyleOption>
 #include <QStylePainter>
+#include <QTextLayout>
 
 #include <array>
 
@@ -350,6 +353,159 @@ private:
     mutable QPixmap m_picture;
 };
 
+// The number box: a pause sets a new number and paints it, and QLineEdit lays the text out and
+// shapes it twice for that, once when it is set and once more at the paint only to measure the
+// ink's height, then draws it through the text layout (together a tenth of a pause's processor
+// time). The number's few characters never change their shapes or widths: the font's glyph and
+// advance for each are taken once, from one layout of every pair of them, and the box paints the
+// number from those, at the place QLineEdit gives its text, in glyphs drawn as its layout draws
+// them. Whatever that table does not cover (another character, a font that kerns a pair or
+// draws one as two glyphs, a selection, editing, text too wide for the box) is left to QLineEdit.
+class NumberBox final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString current = text();
+        if (!isReadOnly() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty() ||
+            !placeholderText().isEmpty() || layoutDirection() != Qt::LeftToRight ||
+            alignment() != (Qt::AlignRight | Qt::AlignVCenter) || !actions().isEmpty() || !glyphsFor(font())) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        m_indexes.clear();
+        m_positions.clear();
+        qreal x = 0;
+        for (const QChar ch : current) {
+            const int slot = slotOf(ch);
+            if (slot < 0) {
+                QLineEdit::paintEvent(event);
+                return;
+            }
+            if (!ch.isSpace()) { // a space has no ink
+                m_indexes.push_back(m_glyphs.index[slot]);
+                m_positions.push_back(QPointF(x, m_glyphs.baseline));
+            }
+            x += m_glyphs.advance[slot];
+        }
+        QPainter painter(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+        // The text's place, as QLineEdit works it out for one line aligned right and centred.
+        const QRect r =
+            style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+        const int lineHeight = m_glyphs.lineHeight;
+        const QRect lineRect(r.x() + kHorizontalMargin, r.y() + (r.height() - lineHeight + 1) / 2,
+                             r.width() - 2 * kHorizontalMargin, lineHeight);
+        const int widthUsed = qRound(x) + 1;
+        if (widthUsed > lineRect.width()) { // scrolled, which QLineEdit does its own way
+            painter.end();
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        painter.setClipRect(r);
+        if (m_indexes.isEmpty())
+            return;
+        const int scroll = widthUsed - lineRect.width() + 1;
+        const QPoint topLeft = lineRect.topLeft() - QPoint(scroll, m_glyphs.ascentShift);
+        painter.setPen(palette().text().color());
+        QGlyphRun run;
+        run.setRawFont(m_glyphs.font);
+        run.setGlyphIndexes(m_indexes);
+        run.setPositions(m_positions);
+        painter.drawGlyphRun(QPointF(topLeft), run);
+    }
+
+private:
+    // The characters a pattern's number is written with.
+    static inline const QString kAlphabet = QStringLiteral(" -0123456789");
+    static int slotOf(QChar ch)
+    {
+        if (ch >= u'0' && ch <= u'9')
+            return 2 + (ch.unicode() - u'0');
+        return ch == u' ' ? 0 : ch == u'-' ? 1 : -1;
+    }
+    // Between the text's line and the box's contents on either side, as in QLineEdit.
+    static constexpr int kHorizontalMargin = 2;
+
+    struct Glyphs {
+        bool taken = false; // for forFont
+        QFont forFont;
+        bool usable = false;
+        QRawFont font;
+        std::array<quint32, 12> index{};
+        std::array<qreal, 12> advance{};
+        qreal baseline = 0;  // below the line's top
+        int ascentShift = 0; // the layout's ascent rounded, less the metrics' one
+        int lineHeight = 0;
+    };
+
+    // Lays out every ordered pair of the characters once for a font and keeps each one's glyph
+    // and advance, if each character is always the same one glyph with the same advance whatever
+    // stands beside it, and no text of them has ink taller than the font's line.
+    bool glyphsFor(const QFont& font)
+    {
+        if (m_glyphs.taken && m_glyphs.forFont == font)
+            return m_glyphs.usable;
+        m_glyphs = Glyphs{};
+        m_glyphs.taken = true;
+        m_glyphs.forFont = font;
+        QString pairs;
+        for (const QChar a : kAlphabet)
+            for (const QChar b : kAlphabet)
+                pairs.append(a).append(b);
+        // Set up as QLineEdit sets up its own layout.
+        QTextLayout layout(pairs, font);
+        QTextOption option = layout.textOption();
+        option.setTextDirection(Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1)
+            return false;
+        const QList<quint32> indexes = runs[0].glyphIndexes();
+        const QList<QPointF> positions = runs[0].positions();
+        if (indexes.size() != pairs.size() || positions.size() != pairs.size())
+            return false;
+        std::array<bool, 12> seen{};
+        qreal width = 0;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const int slot = slotOf(pairs[i]);
+            const qreal next = i + 1 < pairs.size() ? positions[i + 1].x() : line.naturalTextWidth();
+            const qreal advance = next - positions[i].x();
+            if (!seen[slot]) {
+                seen[slot] = true;
+                m_glyphs.index[slot] = indexes[i];
+                m_glyphs.advance[slot] = advance;
+            } else if (m_glyphs.index[slot] != indexes[i] || m_glyphs.advance[slot] != advance) {
+                return false;
+            }
+            if (positions[i].y() != positions[0].y())
+                return false;
+            width += advance;
+        }
+        const QFontMetrics metrics(font);
+        if (width != line.naturalTextWidth() || metrics.boundingRect(pairs).height() > metrics.height())
+            return false;
+        m_glyphs.font = runs[0].rawFont();
+        m_glyphs.baseline = positions[0].y();
+        m_glyphs.ascentShift = qRound(line.ascent()) - metrics.ascent();
+        m_glyphs.lineHeight = metrics.height();
+        m_glyphs.usable = true;
+        return true;
+    }
+
+    Glyphs m_glyphs;
+    QList<quint32> m_indexes;
+    QList<QPointF> m_positions;
+};
+
 // Run: the style's own edge and corners round a plainly red face; the style marks the focus on
 // that edge, as on every other button. Styles shade a button's face with a gradient of its color,
 // which turns red into pink; so the face inside the edge is filled here, and the text, laid out
@@ -508,7 +664,7 @@ void Form1::buildControls()
     m_Command3->setObjectName(QStringLiteral("Command3"));
     m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
 
-    m_Text1 = new QLineEdit(m_Frame1);
+    m_Text1 = new NumberBox(m_Frame1);
     m_Text1->setObjectName(QStringLiteral("Text1"));
     m_Text1->setGeometry(twipsRect(1440, 240, 975, 270));
     m_Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

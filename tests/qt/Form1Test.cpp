@@ -347,6 +347,64 @@ TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
     EXPECT_FALSE(frame1->grab(label2->geometry()).toImage() == before);
 }
 
+// The number box paints the pattern's number from glyphs it keeps, and leaves anything else to
+// QLineEdit: whatever the text, it must show exactly what a plain line edit shows in its place.
+TEST_F(Form1Layout, NumberBoxShowsEveryTextExactlyAsAPlainLineEditInItsPlace)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    QLineEdit* text1 = form.Text1();
+    QLineEdit plain(form.Frame1());
+    plain.setPalette(text1->palette());
+    plain.setAlignment(text1->alignment());
+    plain.setReadOnly(true);
+    plain.setGeometry(text1->geometry());
+    plain.hide();
+    const auto onPanel = [&](QWidget* control) { return form.Frame1()->grab(control->geometry()).toImage(); };
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty", QString()},
+        {"spaces alone", QStringLiteral("    ")},
+        {"the first pattern", QStringLiteral("    1")},
+        {"each digit beside each other", QStringLiteral("    0918273645")},
+        {"the other way round", QStringLiteral("    5463728190")},
+        {"the last pattern", QStringLiteral("    9356")},
+        {"doubled digits", QStringLiteral("    1122334455")},
+        {"a negative number", QStringLiteral("   -2147483648")},
+        {"a character the box keeps no glyph for", QStringLiteral("    12a")},
+        {"wider than the box", QStringLiteral("    12345678901234567890123")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text1->setText(c.text);
+        plain.setText(c.text);
+        for (int round = 0; round < 2; ++round) {
+            const QImage mine = onPanel(text1);
+            text1->hide();
+            plain.show();
+            const QImage plainShows = onPanel(&plain);
+            plain.hide();
+            text1->show();
+            EXPECT_TRUE(mine == plainShows) << "round " << round;
+        }
+    }
+    // Another font: its glyphs are taken afresh.
+    QFont larger = text1->font();
+    larger.setPointSize(12);
+    text1->setFont(larger);
+    plain.setFont(larger);
+    text1->setText(QStringLiteral("    907"));
+    plain.setText(text1->text());
+    const QImage mine = onPanel(text1);
+    text1->hide();
+    plain.show();
+    EXPECT_TRUE(mine == onPanel(&plain));
+}
+
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
 {
     Form1 form;
