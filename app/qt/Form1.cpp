@@ -220,6 +220,12 @@ protected:
             painter.drawPixmap(0, 0, m_picture);
             return;
         }
+        // A control that fills its own background but tells Qt its paint covers it all: the
+        // picture does, and Qt's own fill under it would only be painted over.
+        if (this->autoFillBackground() && this->testAttribute(Qt::WA_OpaquePaintEvent)) {
+            QPainter painter(this);
+            painter.fillRect(this->rect(), this->palette().brush(this->backgroundRole()));
+        }
         Base::paintEvent(event);
         if (!m_taking && !m_takeQueued) {
             m_takeQueued = true;
@@ -267,7 +273,11 @@ private:
 
 class PanelFrame final : public LookKept<QFrame> {
 public:
-    using LookKept::LookKept;
+    explicit PanelFrame(QWidget* parent) : LookKept(parent)
+    {
+        // Its picture is its face too: Qt need not fill the face first at every paint.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     Detail lookDetail() const override
