@@ -61,7 +61,29 @@ QWidget* QtPlatform::widget(Control control) const
 
 void QtPlatform::setVisible(Control control, bool visible)
 {
-    widget(control)->setVisible(visible);
+    QWidget* target = widget(control);
+    const bool shows = visible && !target->isVisible();
+    target->setVisible(visible);
+    if (shows)
+        dropCoveredRepaints(target);
+}
+
+void QtPlatform::dropCoveredRepaints(QWidget* shown)
+{
+    // A widget that shows asks for a repaint of itself and, first, of each of its controls. Its
+    // own covers theirs: Qt paints a control that has no background of its own with what lies
+    // under it, the panel here, while each request of its own costs the repaint manager a dirty
+    // widget and a union of regions when it paints (a twentieth of a pause). So the controls' own
+    // requests, which came from this showing alone, are taken back; a control with a background
+    // of its own keeps its own, as Qt paints it apart from what lies under it.
+    for (QObject* child : shown->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control->isWindow() || !control->isVisible() || control->autoFillBackground() ||
+            control->testAttribute(Qt::WA_OpaquePaintEvent) || control->testAttribute(Qt::WA_NoSystemBackground) ||
+            control->testAttribute(Qt::WA_NativeWindow) || control->graphicsEffect() != nullptr)
+            continue;
+        QCoreApplication::removePostedEvents(control, QEvent::UpdateLater);
+    }
 }
 
 void QtPlatform::setText(Control control, const std::string& text)

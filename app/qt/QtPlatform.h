@@ -61,6 +61,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QWidget* widget(Control control) const;
+    void dropCoveredRepaints(QWidget* shown);
     void dispatch(Clock::time_point now);
     void flushCanvas(Clock::time_point now);
 

@@ -62,6 +62,76 @@ TEST_F(QtPlatformControls, HidingThePanelHidesItsChildrenAndShowingBringsThemBac
         EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
 }
 
+// Showing the panel takes back its controls' own requests for a repaint, which the panel's covers:
+// each control must still be painted once at every showing, a control with a background of its
+// own too, which Qt paints apart from the panel under it.
+TEST_F(QtPlatformControls, ShowingThePanelPaintsItAndEachOfItsControlsOnce)
+{
+    struct Extra {
+        const char* name;
+        Qt::WidgetAttribute attribute;
+        bool fills;
+    };
+    const Extra extras[] = {
+        {"a label on the panel", Qt::WA_ForceUpdatesDisabled, false},
+        {"a label with a background of its own", Qt::WA_ForceUpdatesDisabled, true},
+        {"a label that paints all of itself", Qt::WA_OpaquePaintEvent, false},
+    };
+    std::vector<std::unique_ptr<QLabel>> labels;
+    for (const Extra& e : extras) {
+        labels.push_back(std::make_unique<QLabel>(QString::fromUtf8(e.name), form.Frame1()));
+        labels.back()->setObjectName(QString::fromUtf8(e.name));
+        labels.back()->setGeometry(100 + 45 * int(labels.size()), 1, 40, 6); // clear of each other
+        labels.back()->setAutoFillBackground(e.fills);
+        if (e.attribute != Qt::WA_ForceUpdatesDisabled)
+            labels.back()->setAttribute(e.attribute);
+    }
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    struct Count : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    };
+    std::vector<std::pair<QWidget*, std::unique_ptr<Count>>> counts;
+    for (QWidget* control : form.Frame1()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        counts.emplace_back(control, std::make_unique<Count>());
+        control->installEventFilter(counts.back().second.get());
+    }
+    counts.emplace_back(form.Frame1(), std::make_unique<Count>());
+    form.Frame1()->installEventFilter(counts.back().second.get());
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        platform.setVisible(Control::Frame1, true);
+        platform.setVisible(Control::Frame1, true); // already shown: asks for nothing more
+        // The panel's request for a repaint asks for the window's, which comes on a later pass.
+        for (int pass = 0; pass < 10; ++pass)
+            QCoreApplication::processEvents();
+        for (const auto& [control, count] : counts) {
+            EXPECT_EQ(count->paints, 1) << control->objectName().toStdString() << control->metaObject()->className();
+            count->paints = 0;
+        }
+        platform.setVisible(Control::Frame1, false);
+        QCoreApplication::processEvents();
+    }
+    // A control shown on the panel while it stands keeps its own request.
+    platform.setVisible(Control::Frame1, true);
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    QLabel late(QStringLiteral("late"), form.Frame1());
+    late.setGeometry(100, 1, 40, 6);
+    Count lateCount;
+    late.installEventFilter(&lateCount);
+    late.show();
+    platform.setVisible(Control::Frame1, true);
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(lateCount.paints, 1);
+}
+
 TEST_F(QtPlatformControls, TextGoesToTheNamedControl)
 {
     platform.setText(Control::Text1, "    1");
