@@ -29,6 +29,9 @@
 #include <QTextLayout>
 
 #include <array>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "itanarabe.xpm"
 
@@ -113,6 +116,24 @@ private:
     }
 };
 
+// A control on the panel that keeps each look in a picture. The panel copies the pictures of its
+// controls with its own face in one picture (see PanelFrame) and tells each control it covered
+// that the paint Qt gives it next, in the same pass, has nothing left to do.
+class PanelPart {
+public:
+    // The picture of the control's look as it is now, or none if that look is not kept.
+    virtual const QPixmap* currentPicture() const = 0;
+    void coverNextPaint() { m_covered = true; }
+
+protected:
+    ~PanelPart() = default;
+    // True once, at the paint the panel covered.
+    bool takeCovered() { return std::exchange(m_covered, false); }
+
+private:
+    bool m_covered = false;
+};
+
 // Next and Abort: a pause paints both, and the style lays out and shapes their text and strokes
 // their rounded edges afresh at every paint, a sixth of the processor time of a pause answered at
 // once. Their look changes only with their state (focus, press, the pointer over them), palette,
@@ -121,26 +142,25 @@ private:
 // antialiased corners and text come out as the style paints them on the panel. The painter is set
 // up by hand as Qt sets one up on the widget: a style painter on a picture takes none of the
 // widget's font or colors.
-class PanelButton final : public PushButton {
+class PanelButton final : public PushButton, public PanelPart {
 public:
     using PushButton::PushButton;
+
+    const QPixmap* currentPicture() const override
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return !m_picture.isNull() && lookOf(option) == m_look ? &m_picture : nullptr;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (takeCovered())
+            return;
         QStyleOptionButton option;
         initStyleOption(&option);
-        const QWidget* panel = parentWidget();
-        const Look look{option.state,
-                        option.features,
-                        size(),
-                        devicePixelRatio(),
-                        palette().cacheKey(),
-                        panel->palette().color(panel->backgroundRole()).rgba(),
-                        font(),
-                        text(),
-                        style(),
-                        layoutDirection()};
+        const Look look = lookOf(option);
         if (m_picture.isNull() || !(look == m_look)) {
             m_picture = QPixmap(size() * look.ratio);
             m_picture.setDevicePixelRatio(look.ratio);
@@ -172,6 +192,20 @@ private:
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const Look&) const = default;
     };
+    Look lookOf(const QStyleOptionButton& option) const
+    {
+        const QWidget* panel = parentWidget();
+        return Look{option.state,
+                    option.features,
+                    size(),
+                    devicePixelRatio(),
+                    palette().cacheKey(),
+                    panel->palette().color(panel->backgroundRole()).rgba(),
+                    font(),
+                    text(),
+                    style(),
+                    layoutDirection()};
+    }
     Look m_look;
     QPixmap m_picture;
 };
@@ -203,7 +237,15 @@ public:
         m_look = look;
     }
 
+    // The picture of the look as it is now, or none if that look is not kept.
+    const QPixmap* keptPicture() const
+    {
+        return !m_taking && !m_picture.isNull() && currentLook() == m_look ? &m_picture : nullptr;
+    }
+
 protected:
+    bool taking() const { return m_taking; }
+
     // What the look depends on besides size, palette, font, style and being enabled: settings of
     // the control's own kind, and its text. Compared at every paint, so plain numbers.
     struct Detail {
@@ -271,6 +313,15 @@ private:
     bool m_takeQueued = false;
 };
 
+// The panel, with its heading, Next and Abort: each keeps its looks, and a pause would still give
+// each a paint of its own, with a painter of its own on the window (a twentieth of a pause for
+// the three controls), to copy a picture that is the same at every pause. So the panel keeps one
+// more picture, its face with the pictures of those controls copied on in their places and in
+// their order, for as long as each one's look stays the one in its picture, and copies that
+// picture instead; a control it covered returns from the paint Qt gives it right after, in the
+// same pass (Qt paints a control that has no background of its own straight after what lies
+// under it, wherever the region to paint meets it). A control whose look is not kept paints
+// itself, and then nobody is covered.
 class PanelFrame final : public LookKept<QFrame> {
 public:
     explicit PanelFrame(QWidget* parent) : LookKept(parent)
@@ -279,17 +330,90 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    // A control of the panel's own, whose picture the panel may copy with its face.
+    void addPart(QWidget* control, PanelPart* part) { m_parts.push_back({control, part}); }
+
 protected:
     Detail lookDetail() const override
     {
         const QRect r = frameRect();
         return Detail{{frameStyle(), lineWidth(), midLineWidth(), r.x(), r.y(), r.width(), r.height()}, {}};
     }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!taking() && paintWhole(event->region()))
+            return;
+        LookKept::paintEvent(event);
+    }
+
+private:
+    struct Shown {
+        const QWidget* control = nullptr;
+        QRect place;
+        qint64 picture = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    struct Whole {
+        qint64 face = 0;
+        std::array<Shown, 4> parts{};
+        bool operator==(const Whole&) const = default;
+    };
+
+    bool paintWhole(const QRegion& region)
+    {
+        const QPixmap* face = keptPicture();
+        if (face == nullptr || m_parts.size() > std::tuple_size_v<decltype(Whole::parts)>)
+            return false;
+        Whole whole{face->cacheKey(), {}};
+        std::array<const QPixmap*, std::tuple_size_v<decltype(Whole::parts)>> pictures{};
+        std::size_t shown = 0;
+        // In the order Qt paints them, the last child on top.
+        for (const QObject* child : children()) {
+            for (const auto& [control, part] : m_parts) {
+                if (control != child || control->isHidden())
+                    continue;
+                const QPixmap* picture = part->currentPicture();
+                if (picture == nullptr || !control->updatesEnabled() || control->isWindow())
+                    return false;
+                whole.parts[shown] = {control, control->geometry(), picture->cacheKey()};
+                pictures[shown] = picture;
+                ++shown;
+            }
+        }
+        if (m_whole.isNull() || !(whole == m_wholeLook)) {
+            QPixmap picture(face->size());
+            picture.setDevicePixelRatio(face->devicePixelRatio());
+            QPainter painter(&picture);
+            painter.drawPixmap(0, 0, *face);
+            for (std::size_t i = 0; i < shown; ++i)
+                painter.drawPixmap(whole.parts[i].place.topLeft(), *pictures[i]);
+            painter.end();
+            m_whole = picture;
+            m_wholeLook = whole;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_whole);
+        for (std::size_t i = 0; i < shown; ++i) {
+            if (!region.intersects(whole.parts[i].place))
+                continue;
+            for (const auto& [control, part] : m_parts)
+                if (control == whole.parts[i].control)
+                    part->coverNextPaint();
+        }
+        return true;
+    }
+
+    std::vector<std::pair<QWidget*, PanelPart*>> m_parts;
+    Whole m_wholeLook;
+    QPixmap m_whole;
 };
 
-class PanelLabel final : public LookKept<QLabel> {
+class PanelLabel final : public LookKept<QLabel>, public PanelPart {
 public:
     using LookKept::LookKept;
+
+    const QPixmap* currentPicture() const override { return keptPicture(); }
 
 protected:
     Detail lookDetail() const override
@@ -298,6 +422,13 @@ protected:
         return Detail{{int(alignment()), int(textFormat()), wordWrap(), indent(), margin(), m.left(), m.top(),
                        m.right(), m.bottom()},
                       text()};
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!taking() && takeCovered())
+            return;
+        LookKept::paintEvent(event);
     }
 };
 
@@ -666,11 +797,13 @@ void Form1::buildControls()
     setColor(m_Frame1, QPalette::WindowText, QColor(0, 0, 0));
     m_Frame1->hide();
 
-    m_Command2 = new PanelButton(QStringLiteral("次へ"), m_Frame1);
+    auto* command2 = new PanelButton(QStringLiteral("次へ"), m_Frame1);
+    m_Command2 = command2;
     m_Command2->setObjectName(QStringLiteral("Command2"));
     m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
 
-    m_Command3 = new PanelButton(QStringLiteral("中止"), m_Frame1);
+    auto* command3 = new PanelButton(QStringLiteral("中止"), m_Frame1);
+    m_Command3 = command3;
     m_Command3->setObjectName(QStringLiteral("Command3"));
     m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
 
@@ -694,6 +827,9 @@ void Form1::buildControls()
     m_Label2->setAutoFillBackground(false);
     frame1->takeLook();
     label2->takeLook();
+    frame1->addPart(m_Command2, command2);
+    frame1->addPart(m_Command3, command3);
+    frame1->addPart(m_Label2, label2);
 
     QWidget* const tabOrder[] = {m_Label1, m_Picture1, m_Command1, m_Frame1, m_Command2, m_Command3, m_Text1, m_Label2};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)

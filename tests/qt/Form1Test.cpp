@@ -268,6 +268,33 @@ TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEverySt
                 form.Frame1()->grab(form.Command2()->geometry()).toImage());
 }
 
+// The panel copies its controls' kept looks with its face and spares only the controls it painted
+// over just then their own paints: a control the region to paint missed must draw itself at its
+// next paint, in its new look.
+TEST_F(Form1Layout, AControlThePanelDidNotPaintOverPaintsItsNextLookItself)
+{
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.setAttribute(Qt::WA_KeyboardFocusChange);
+    QFrame* frame1 = form.Frame1();
+    QPushButton* abort = form.Command3();
+    QPushButton plain(abort->text(), frame1);
+    plain.setGeometry(abort->geometry());
+    plain.hide();
+    // Every look kept, then a paint of the number box alone.
+    for (int round = 0; round < 2; ++round)
+        frame1->grab();
+    frame1->grab(form.Text1()->geometry());
+    abort->setFocus(Qt::TabFocusReason);
+    const QImage mine = frame1->grab(abort->geometry()).toImage();
+    abort->hide();
+    plain.show();
+    plain.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(mine == frame1->grab(abort->geometry()).toImage());
+}
+
 // The panel's face and frame, its number's heading and the number box's sunken panel keep their
 // looks too: each must show exactly what a control of Qt's own with the same settings shows in its
 // place.
