@@ -501,7 +501,8 @@ private:
 // advance for each are taken once, from one layout of every pair of them, and the box paints the
 // number from those, at the place QLineEdit gives its text, in glyphs drawn as its layout draws
 // them. Whatever that table does not cover (another character, a font that kerns a pair or
-// draws one as two glyphs, a selection, editing, text too wide for the box) is left to QLineEdit.
+// draws one as two glyphs, a selection, editing, text too wide for the box, a screen that scales
+// its pixels, where the two ways were never compared) is left to QLineEdit.
 class NumberBox final : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -512,7 +513,8 @@ protected:
         const QString current = text();
         if (!isReadOnly() || hasSelectedText() || echoMode() != QLineEdit::Normal || !inputMask().isEmpty() ||
             !placeholderText().isEmpty() || layoutDirection() != Qt::LeftToRight ||
-            alignment() != (Qt::AlignRight | Qt::AlignVCenter) || !actions().isEmpty() || !glyphsFor(font())) {
+            alignment() != (Qt::AlignRight | Qt::AlignVCenter) || !actions().isEmpty() || devicePixelRatio() != 1 ||
+            !glyphsFor(font())) {
             QLineEdit::paintEvent(event);
             return;
         }
