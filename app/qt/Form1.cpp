@@ -496,11 +496,11 @@ private:
 
 // The number box: a pause sets a new number and paints it, and QLineEdit lays the text out and
 // shapes it twice for that, once when it is set and once more at the paint only to measure the
-// ink's height, then draws it through the text layout (together a tenth of a pause's processor
-// time). The number's few characters never change their shapes or widths: the font's glyph and
-// advance for each are taken once, from one layout of every pair of them, and the box paints the
-// number from those, at the place QLineEdit gives its text, in glyphs drawn as its layout draws
-// them. Whatever that table does not cover (another character, a font that kerns a pair or
+// ink's height, then draws it through the text layout (the paint alone an eighth of a pause's
+// processor time). The number's few characters never change their shapes or widths: the font's
+// glyph and advance for each are taken once, from one layout of every pair of them, and the box
+// paints the number from those, at the place QLineEdit gives its text, in glyphs drawn as its
+// layout draws them. Whatever that table does not cover (another character, a font that kerns a pair or
 // draws one as two glyphs, a selection, editing, text too wide for the box, a screen that scales
 // its pixels, where the two ways were never compared) is left to QLineEdit.
 class NumberBox final : public QLineEdit {

@@ -73,7 +73,7 @@ void QtPlatform::dropCoveredRepaints(QWidget* shown)
     // A widget that shows asks for a repaint of itself and, first, of each of its controls. Its
     // own covers theirs: Qt paints a control that has no background of its own with what lies
     // under it, the panel here, while each request of its own costs the repaint manager a dirty
-    // widget and a union of regions when it paints (a twentieth of a pause). So the controls' own
+    // widget and a union of regions when it paints (a sixteenth of a pause). So the controls' own
     // requests, which came from this showing alone, are taken back; a control with a background
     // of its own keeps its own, as Qt paints it apart from what lies under it.
     for (QObject* child : shown->children()) {
