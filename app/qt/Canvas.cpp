@@ -79,50 +79,24 @@ int Canvas::otherWay(int first, const Corners& corners, std::uint8_t kind) const
     return -1;
 }
 
+int Canvas::otherOrNewSlot(int first, const CanvasRect& rect)
+{
+    const int index =
+        otherWay(first, Corners::of(rect.x1, rect.y1, rect.x2, rect.y2), static_cast<std::uint8_t>(rect.kind));
+    return index >= 0 ? index : addSlot(first, rect);
+}
+
 void Canvas::forgetSlots()
 {
-    std::fill(m_numberOfX.begin(), m_numberOfX.end(), std::uint8_t{0});
-    std::fill(m_numberOfY.begin(), m_numberOfY.end(), std::uint8_t{0});
-    m_numbersOfX = m_numbersOfY = 1;
     std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_pending.clear();
     m_sequence = 0;
 }
 
-namespace {
-// A whole number the table covers: its corners are indices, so nothing else may reach it.
-bool wholeIn(float v, int low, int count)
+int Canvas::addSlot(int first, const CanvasRect& rect)
 {
-    return v >= static_cast<float>(low) && v < static_cast<float>(low + count) && std::floor(v) == v;
-}
-} // namespace
-
-int Canvas::addSlot(const CanvasRect& rect)
-{
-    constexpr int kNear = 2 * 64; // how far a second corner may lie beyond the table's window
-    if (!wholeIn(rect.x1, kTableLeft, kTableWidth) || !wholeIn(rect.y1, kTableTop, kTableHeight) ||
-        !wholeIn(rect.x2, kTableLeft - kNear, kTableWidth + 2 * kNear) ||
-        !wholeIn(rect.y2, kTableTop - kNear, kTableHeight + 2 * kNear)) {
-        paintAtOnce(rect);
-        return -1;
-    }
-    const int x = static_cast<int>(rect.x1), y = static_cast<int>(rect.y1);
-    if (m_numberOfX[column(x)] == 0 || m_numberOfY[row(y)] == 0) {
-        if (m_numbersOfX == kNumbers || m_numbersOfY == kNumbers) {
-            // More first corners than the program ever draws: start afresh, once what is noted
-            // is painted.
-            flush();
-            forgetSlots();
-        }
-        if (m_numberOfX[column(x)] == 0)
-            m_numberOfX[column(x)] = static_cast<std::uint8_t>(m_numbersOfX++);
-        if (m_numberOfY[row(y)] == 0)
-            m_numberOfY[row(y)] = static_cast<std::uint8_t>(m_numbersOfY++);
-    }
-
     // A free way, or else one whose drawing is already on the image; with every way waiting to
     // be painted, they are painted first.
-    const int first = firstWay(x - kTableLeft, y - kTableTop);
     int index = -1;
     for (int way = 0; way < kWays && index < 0; ++way)
         if (slot(first + way).free())
@@ -142,16 +116,6 @@ int Canvas::addSlot(const CanvasRect& rect)
     taken.drawable = !area.empty();
     m_areas[static_cast<std::size_t>(index)] = area; // slot(index) checked it
     return index;
-}
-
-void Canvas::paintAtOnce(const CanvasRect& rect)
-{
-    const PixelArea area = m_mapping.area(rect);
-    if (area.empty())
-        return;
-    flush(); // what was drawn before it goes under it
-    paintArea(m_image, area, pixelColor(rect.color));
-    updatePixels(area.x1, area.y1, area.x2, area.y2);
 }
 
 void Canvas::markPending(int index)

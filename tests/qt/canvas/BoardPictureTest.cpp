@@ -127,8 +127,8 @@ TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
 TEST(BoardPicture, EveryRectangleTheProgramDrawsIsNotedWithoutAFlush)
 {
     // The canvas notes each rectangle of the program in a slot of its own and paints nothing
-    // until it is flushed. A rectangle it had to paint at once, or one that had to take another's
-    // slot, would flush what was noted, thousands of times a second. All four sizes are drawn
+    // until it is flushed. A rectangle that had to take another's slot would flush what was
+    // noted, thousands of times a second. All four sizes are drawn
     // with no flush between them, as when the size is changed in mid-search and the old cells
     // are still waiting.
     Board board(kCellSizes[0]);

@@ -90,17 +90,28 @@ TEST(CanvasWidget, DrawingWaitsUntilFlushedAndThePictureShowsItMeanwhile)
     EXPECT_EQ(pictureDifference(onScreen(*canvas), withRed), "");
 }
 
-TEST(CanvasWidget, ARectangleOutsideTheTablePaintsAtOnceOverWhatWasDrawnBefore)
+TEST(CanvasWidget, RectanglesThatAreNotTheProgramsWaitForAFlushLikeItsOwn)
 {
+    // A fraction, a corner far out and one that is not a number, over and under a cell.
+    const std::vector<CanvasRect> drawn = {
+        cell(100, 70, 50, RGB(255, 0, 0)),
+        cell(120.5f, 90, 50, RGB(0, 0, 255)),
+        CanvasRect{-1e30f, 80, 130, 1e30f, RGB(0, 255, 0), RectKind::Outline},
+        CanvasRect{110, std::nanf(""), 200, 200, RGB(0, 0, 0), RectKind::Filled},
+        cell(100, 70, 50, RGB(255, 0, 255)),
+    };
     auto canvas = makeProgramCanvas();
-    const CanvasRect red = cell(100, 70, 50, RGB(255, 0, 0));
-    const CanvasRect blue = cell(120.5f, 90, 50, RGB(0, 0, 255)); // a fraction: not the program's
-    canvas->drawRect(red);
-    canvas->drawRect(blue);
-    EXPECT_FALSE(canvas->hasPending());
+    const QImage blank = canvas->picture();
+    for (const CanvasRect& rect : drawn)
+        canvas->drawRect(rect);
+    EXPECT_TRUE(canvas->hasPending());
+    runPendingEvents();
+    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
     const QImage picture = canvas->picture();
+    EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, drawn)), "");
+    canvas->flush();
+    EXPECT_FALSE(canvas->hasPending());
     EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
-    EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, {red, blue})), "");
 }
 
 TEST(CanvasWidget, AResizeStartsAWhiteImageOfTheNewSize)
