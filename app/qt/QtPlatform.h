@@ -31,9 +31,9 @@ public:
     void pumpEvents() override;
     int pumpBudget() const override { return kPumpBudget; }
     // Pumps of the search per call. Reading the clock costs some 25 nanoseconds, ten times the
-    // search's own work for one orientation; 256 orientations take a microsecond or two, under a
-    // tenth of a millisecond even where each one places and draws a piece.
-    static constexpr int kPumpBudget = 256;
+    // search's own work for one orientation; 1024 orientations take a few microseconds, and under
+    // a tenth of a millisecond even where each one places and draws a piece.
+    static constexpr int kPumpBudget = 1024;
     // Blocks until the user does something, so a pause costs no processor time.
     void waitForEvents() override;
 
