@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent), m_slots(kSlotCount), m_areas(m_slots.size())
 {
@@ -70,20 +71,25 @@ const PixelArea& Canvas::areaOf(int index) const
     return m_areas[static_cast<std::size_t>(index)];
 }
 
-int Canvas::otherWay(int first, const Corners& corners, std::uint8_t kind) const
+int Canvas::otherWay(int first, const Corners& corners) const
 {
     for (int way = 1; way < kWays; ++way) {
-        if (slot(first + way).holds(corners, kind))
+        if (slot(first + way).holds(corners))
             return first + way;
     }
     return -1;
 }
 
-int Canvas::otherOrNewSlot(int first, const CanvasRect& rect)
+void Canvas::drawAtOtherWay(int first, float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind)
 {
-    const int index =
-        otherWay(first, Corners::of(rect.x1, rect.y1, rect.x2, rect.y2), static_cast<std::uint8_t>(rect.kind));
-    return index >= 0 ? index : addSlot(first, rect);
+    int index = otherWay(first, Corners::of(x1, y1, x2, y2));
+    if (index < 0)
+        index = addSlot(first, CanvasRect{x1, y1, x2, y2, color, kind});
+    Slot& known = slot(index);
+    known.color = color;
+    known.sequence = ++m_sequence;
+    if (known.state != State::Pending)
+        notePending(index);
 }
 
 void Canvas::forgetSlots()
@@ -99,10 +105,10 @@ int Canvas::addSlot(int first, const CanvasRect& rect)
     // be painted, they are painted first.
     int index = -1;
     for (int way = 0; way < kWays && index < 0; ++way)
-        if (slot(first + way).free())
+        if (slot(first + way).state == State::Free)
             index = first + way;
     for (int way = 0; way < kWays && index < 0; ++way)
-        if (!slot(first + way).pending)
+        if (slot(first + way).state != State::Pending)
             index = first + way;
     if (index < 0) {
         flush();
@@ -111,28 +117,18 @@ int Canvas::addSlot(int first, const CanvasRect& rect)
     Slot& taken = slot(index);
     taken = Slot{};
     taken.corners = Corners::of(rect.x1, rect.y1, rect.x2, rect.y2);
-    taken.kind = static_cast<std::uint8_t>(rect.kind);
     const PixelArea area = m_mapping.area(rect);
-    taken.drawable = !area.empty();
+    taken.state = area.empty() ? State::Empty : State::Painted;
     m_areas[static_cast<std::size_t>(index)] = area; // slot(index) checked it
     return index;
 }
 
-void Canvas::markPending(int index)
+void Canvas::notePending(int index)
 {
-    slot(index).pending = true;
-    const PixelArea& a = areaOf(index);
-    if (m_pending.empty()) {
-        m_dirtyX1 = a.x1;
-        m_dirtyY1 = a.y1;
-        m_dirtyX2 = a.x2;
-        m_dirtyY2 = a.y2;
-    } else {
-        m_dirtyX1 = std::min(m_dirtyX1, a.x1);
-        m_dirtyY1 = std::min(m_dirtyY1, a.y1);
-        m_dirtyX2 = std::max(m_dirtyX2, a.x2);
-        m_dirtyY2 = std::max(m_dirtyY2, a.y2);
-    }
+    Slot& drawn = slot(index);
+    if (drawn.state != State::Painted)
+        return; // maps to no pixel, or free: a rectangle with its corners maps to none either
+    drawn.state = State::Pending;
     // Each slot is listed once at most, and room for all of them was reserved.
     if (m_pending.size() >= m_pending.capacity())
         throwIndexFailure("Canvas pending slots", static_cast<int>(m_pending.size()), 0,
@@ -143,7 +139,7 @@ void Canvas::markPending(int index)
 void Canvas::forgetPending()
 {
     for (const int index : m_pending)
-        slot(index).pending = false;
+        slot(index).state = State::Painted;
     m_pending.clear();
     m_sequence = 0;
 }
@@ -154,24 +150,34 @@ void Canvas::flush()
         return;
     // In the order of each rectangle's last drawing, so the last one over a pixel paints last.
     std::sort(m_pending.begin(), m_pending.end(), [this](int a, int b) { return slot(a).sequence < slot(b).sequence; });
-    for (const int index : m_pending)
-        paintArea(m_image, areaOf(index), pixelColor(slot(index).color));
+    // The box round them goes to the screen, not a region of the rectangles themselves: Qt copies
+    // a region of more than one rectangle span by span, and the pause took half as long again.
+    int x1 = std::numeric_limits<int>::max(), y1 = x1;
+    int x2 = std::numeric_limits<int>::min(), y2 = x2;
+    for (const int index : m_pending) {
+        const PixelArea& a = areaOf(index);
+        paintArea(m_image, a, pixelColor(slot(index).color));
+        x1 = std::min(x1, a.x1);
+        y1 = std::min(y1, a.y1);
+        x2 = std::max(x2, a.x2);
+        y2 = std::max(y2, a.y2);
+    }
     forgetPending();
-    updatePixels(m_dirtyX1, m_dirtyY1, m_dirtyX2, m_dirtyY2);
+    update(widgetRect(x1, y1, x2, y2));
 }
 
-void Canvas::updatePixels(int x1, int y1, int x2, int y2)
+QRect Canvas::widgetRect(int x1, int y1, int x2, int y2) const
 {
-    // In widget coordinates, rounded outwards.
-    if (width() <= 0 || height() <= 0)
-        return;
+    // Device pixels in widget coordinates, rounded outwards.
+    if (width() <= 0 || height() <= 0 || x1 >= x2 || y1 >= y2)
+        return {};
     const double rx = double(m_image.width()) / width();
     const double ry = double(m_image.height()) / height();
     const int left = static_cast<int>(std::floor(x1 / rx));
     const int top = static_cast<int>(std::floor(y1 / ry));
     const int right = static_cast<int>(std::ceil(x2 / rx));
     const int bottom = static_cast<int>(std::ceil(y2 / ry));
-    update(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 QImage Canvas::picture() const

@@ -18,19 +18,19 @@
 // color whatever was under them. With blending or smoothed edges, the earlier drawings left out
 // would show through, and the picture would depend on them.
 //
-// A rectangle is found by its corners and kind, bit for bit: the bits are mixed into one of a
-// thousand groups of a few ways, and a slot in the group holds the rectangle, its pixels under
-// the current mapping (worked out once, when it is first drawn), its last color and its place in
-// the drawing order. The program draws about sixty cells at each of four sizes and three frame
-// outlines for each, and the mixing puts each size's rectangles in groups of their own, so that a
-// drawing finds its slot at the first way it looks at: a few multiplications and one load, with
-// nothing else to wait for. Any other rectangle (a fraction, far outside, not a number) is
-// noted the same way. Should a group have no way left that is free or already painted, what is
-// noted is painted first and room made.
+// A rectangle is found by its corners, bit for bit, and its kind: the bits are mixed into one of
+// a thousand groups of a few ways in its kind's half of the table, and a slot in the group holds
+// the rectangle, its pixels under the current mapping (worked out once, when it is first drawn),
+// its last color and its place in the drawing order. The program draws about sixty cells at each
+// of four sizes and three frame outlines for each, and the mixing puts each size's rectangles in
+// groups of their own, so that a drawing finds its slot at the first way it looks at: one
+// multiplication, one load and two compares, with nothing else to wait for. Any other rectangle
+// (a fraction, far outside, not a number) is noted the same way. Should a group have no way left
+// that is free or already painted, what is noted is painted first and room made.
 //
-// flush asks Qt to repaint the part that changed; paintEvent copies it from the image. What is
-// noted but not flushed is not on the screen: the Qt platform flushes often enough while the
-// search runs, and whenever the program waits for the user.
+// flush asks Qt to repaint the box round what it painted; paintEvent copies it from the image.
+// What is noted but not flushed is not on the screen: the Qt platform flushes often enough while
+// the search runs, and whenever the program waits for the user.
 
 #include <QImage>
 #include <QWidget>
@@ -71,12 +71,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Groups of the table, and ways in each: rectangles that share a group. 128 KB in all, of
-    // which the program's drawing touches a few hundred lines.
+    // Groups of the table for each kind, and ways in each: rectangles that share a group. The
+    // outlines have the first half of the table and the filled rectangles the second, so that a
+    // slot's kind goes without saying. 256 KB in all, of which the program's drawing touches a
+    // few hundred lines.
     static constexpr int kGroupBits = 10;
     static constexpr int kGroups = 1 << kGroupBits;
     static constexpr int kWays = 4;
-    static constexpr int kSlotCount = kGroups * kWays;
+    static constexpr int kSlotCount = 2 * kGroups * kWays;
     // An odd multiplier, chosen among many for spreading the program's own rectangles: those of
     // each cell size, its frame included, fall in groups of their own, and no group holds more
     // than two of all four sizes.
@@ -92,24 +94,27 @@ private:
                     std::bit_cast<std::uint32_t>(x2) | std::uint64_t{std::bit_cast<std::uint32_t>(y2)} << 32};
         }
     };
-    // The kind of a free slot, which no rectangle has.
-    static constexpr std::uint8_t kNoKind = 0xff;
+    // What a slot's drawing left to do.
+    enum class State : std::uint8_t {
+        Free,    // no rectangle yet
+        Empty,   // maps to no pixel: nothing to paint, ever
+        Painted, // on the image as last drawn
+        Pending, // drawn since the last flush, and listed in m_pending
+    };
 
     // One rectangle as drawn, with what drawing it since the last flush left to paint. Two to a
-    // cache line.
+    // cache line. A free slot's corners are not a number, and a rectangle drawn with exactly
+    // those maps to no pixel: it finding a free slot and leaving it as it is paints nothing, as
+    // it should.
     struct alignas(32) Slot {
-        Corners corners;
-        std::uint64_t sequence = 0;  // where its last drawing falls in the drawing order
-        std::int32_t color = 0;      // of its last drawing, as drawn
-        std::uint8_t kind = kNoKind; // free until a rectangle takes it
-        bool pending = false;        // drawn since the last flush, and listed in m_pending
-        bool drawable = false;       // maps to at least one pixel
-        bool holds(const Corners& c, std::uint8_t k) const
-        {
-            return (corners.first == c.first) & (corners.second == c.second) & (kind == k);
-        }
-        bool free() const { return kind == kNoKind; }
+        Corners corners = kFreeCorners;
+        std::uint64_t sequence = 0; // where its last drawing falls in the drawing order
+        std::int32_t color = 0;     // of its last drawing, as drawn
+        State state = State::Free;
+        bool holds(const Corners& c) const { return (corners.first == c.first) & (corners.second == c.second); }
     };
+    static constexpr std::uint64_t kNotANumber = 0x7fc00000;
+    static constexpr Corners kFreeCorners{kNotANumber | kNotANumber << 32, kNotANumber | kNotANumber << 32};
     static_assert(sizeof(Slot) == 32);
 
     QSize deviceSize() const;
@@ -123,21 +128,24 @@ private:
     const Slot& slot(int index) const;
     const PixelArea& areaOf(int index) const;
     // The first way of the rectangle's group.
-    static int firstWay(const Corners& corners)
+    static int firstWay(const Corners& corners, RectKind kind)
     {
         const std::uint64_t mixed = corners.first ^ std::rotl(corners.second, 21);
-        return static_cast<int>((mixed * kSpread) >> (64 - kGroupBits)) * kWays;
+        const int group = static_cast<int>((mixed * kSpread) >> (64 - kGroupBits));
+        return (static_cast<int>(kind) << kGroupBits | group) * kWays;
     }
     // The way after the first that holds the rectangle, or -1.
-    int otherWay(int first, const Corners& corners, std::uint8_t kind) const;
+    int otherWay(int first, const Corners& corners) const;
     [[noreturn, gnu::cold]] static void indexFailure(const char* array, int index, int lo, int hi);
-    // Asks Qt to repaint the widget pixels over these device pixels.
-    void updatePixels(int x1, int y1, int x2, int y2);
-    // The rare parts of drawRect, kept out of the line the search runs through: the slot of a
-    // rectangle not at its group's first way, found or made.
-    [[gnu::noinline]] int otherOrNewSlot(int first, const CanvasRect& rect);
+    // The widget pixels over these device pixels.
+    QRect widgetRect(int x1, int y1, int x2, int y2) const;
+    // The rare parts of drawRect, kept out of the line the search runs through: a rectangle not
+    // at its group's first way, found or given a slot, and drawn.
+    [[gnu::noinline]] void drawAtOtherWay(int first, float x1, float y1, float x2, float y2, std::int32_t color,
+                                          RectKind kind);
     int addSlot(int first, const CanvasRect& rect);
-    void markPending(int index);
+    // A drawing of a slot not pending: listed for the flush, unless it maps to no pixel.
+    void notePending(int index);
 
     QImage m_image;
     CanvasMapping m_mapping;
@@ -148,7 +156,6 @@ private:
     std::vector<PixelArea> m_areas; // each slot's pixels, beside it
     std::vector<int> m_pending;     // slots drawn since the last flush; room for all is reserved
     std::uint64_t m_sequence = 0;   // drawings since the last flush, which no run can make overflow
-    int m_dirtyX1 = 0, m_dirtyY1 = 0, m_dirtyX2 = 0, m_dirtyY2 = 0;
 };
 
 // Drawn for every cell the search paints, hundreds of millions of times in a full run, so the
@@ -156,17 +163,17 @@ private:
 inline void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind)
 {
     const Corners corners = Corners::of(x1, y1, x2, y2);
-    const int first = firstWay(corners);
-    int index = first;
-    if (!slot(first).holds(corners, static_cast<std::uint8_t>(kind))) [[unlikely]]
-        index = otherOrNewSlot(first, CanvasRect{x1, y1, x2, y2, color, kind});
-    Slot& known = slot(index);
-    if (!known.drawable)
-        return;
+    const int first = firstWay(corners, kind);
+    Slot& known = slot(first);
+    // The rare parts are called last, with what they need in registers, so that the compiler can
+    // jump to them and this needs no frame of its own.
+    if (!known.holds(corners)) [[unlikely]]
+        return drawAtOtherWay(first, x1, y1, x2, y2, color, kind);
+    // Noted even where it maps to no pixel: such a slot is never painted.
     known.color = color;
     known.sequence = ++m_sequence;
-    if (!known.pending) [[unlikely]]
-        markPending(index);
+    if (known.state != State::Pending) [[unlikely]]
+        return notePending(first);
 }
 
 inline const Canvas::Slot& Canvas::slot(int index) const

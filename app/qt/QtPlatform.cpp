@@ -135,9 +135,10 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
         x2 += x1;
         y2 += y1;
     }
-    m_canvas.drawRect(x1, y1, x2, y2, color, kind);
     if (kind == RectKind::Filled)
         ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
+    // Last, so that the canvas's own rare calls can end this one.
+    m_canvas.drawRect(x1, y1, x2, y2, color, kind);
 }
 
 void QtPlatform::drawSquares(const SquareRun& squares)
