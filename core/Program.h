@@ -41,7 +41,6 @@ struct CellSet {
         high &= ~other.high;
     }
     bool meets(const CellSet& other) const { return ((low & other.low) | (high & other.high)) != 0; }
-    bool operator==(const CellSet&) const = default;
 };
 
 // What the search may take for granted about the orientation table, worked out from the table

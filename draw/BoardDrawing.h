@@ -15,6 +15,16 @@ inline constexpr int kBoardTop = 70;
 
 inline constexpr std::int32_t kWhite = 0xffffff;
 
+// Top-left corner of cell (x, y) at the given cell size.
+constexpr int cellLeft(int x, int size)
+{
+    return kBoardLeft + (x - 1) * size;
+}
+constexpr int cellTop(int y, int size)
+{
+    return kBoardTop + (y - 1) * size;
+}
+
 // Color of each piece number 1..12 (index 0 unused).
 inline constexpr std::array<std::int32_t, 13> kPieceColors = {
     0,
@@ -51,8 +61,8 @@ inline void SelectPieceColor(Program& program)
 inline void PaintCell(Program& program, int x, int y, std::int32_t color)
 {
     const int s = program.state.CellSize;
-    const float left = static_cast<float>(kBoardLeft + (x - 1) * s);
-    const float top = static_cast<float>(kBoardTop + (y - 1) * s);
+    const float left = static_cast<float>(cellLeft(x, s));
+    const float top = static_cast<float>(cellTop(y, s));
     program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), color, RectKind::Filled,
                               SecondCorner::Relative);
 }
@@ -76,8 +86,8 @@ public:
         const int i = m_squares.count;
         if (i >= SquareRun::kCapacity) [[unlikely]]
             throwIndexFailure("CellBatch", i, 0, SquareRun::kCapacity - 1);
-        m_squares.left[static_cast<std::size_t>(i)] = static_cast<float>(kBoardLeft + (x - 1) * m_cellSize);
-        m_squares.top[static_cast<std::size_t>(i)] = static_cast<float>(kBoardTop + (y - 1) * m_cellSize);
+        m_squares.left[static_cast<std::size_t>(i)] = static_cast<float>(cellLeft(x, m_cellSize));
+        m_squares.top[static_cast<std::size_t>(i)] = static_cast<float>(cellTop(y, m_cellSize));
         m_squares.count = i + 1;
     }
     void draw()

@@ -136,7 +136,7 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
         y2 += y1;
     }
     if (kind == RectKind::Filled)
-        ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
+        countFills(color, 1);
     // Last, so that the canvas's own rare calls can end this one.
     m_canvas.drawRect(x1, y1, x2, y2, color, kind);
 }
@@ -149,7 +149,7 @@ void QtPlatform::drawSquares(const SquareRun& squares)
         const float x = squares.left[static_cast<std::size_t>(i)], y = squares.top[static_cast<std::size_t>(i)];
         m_canvas.drawRect(x, y, x + size, y + size, squares.color, RectKind::Filled);
     }
-    (squares.color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
+    countFills(squares.color, count);
 }
 
 void QtPlatform::pumpEvents()

@@ -62,6 +62,10 @@ private:
 
     QWidget* widget(Control control) const;
     void dropCoveredRepaints(QWidget* shown);
+    void countFills(std::int32_t color, int count)
+    {
+        (color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
+    }
     void dispatch(Clock::time_point now);
     void flushCanvas(Clock::time_point now);
 
