@@ -4,6 +4,7 @@
 
 #ifdef ITANARABE_BENCH_LIVE
 #include "LiveRun.h"
+#include "app/qt/QtPlatform.h"
 
 #include <QApplication>
 #endif
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
 #ifdef ITANARABE_BENCH_LIVE
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QtPlatform::chooseEventLoop(); // as the program does
     QApplication app(argc, argv);
     Ratio bareToReference{"bare/reference", {}};
     Ratio liveToReference{"live/reference", {}};

@@ -34,6 +34,13 @@ constexpr auto kFlushInterval = 8ms;
 
 QtPlatform::QtPlatform(Form1& form) : m_form(form), m_canvas(*form.Picture1()) {}
 
+void QtPlatform::chooseEventLoop()
+{
+    // Qt reads only whether the variable is empty.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
 QWidget* QtPlatform::widget(Control control) const
 {
     switch (control) {

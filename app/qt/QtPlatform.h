@@ -14,6 +14,13 @@ class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Form1& form);
 
+    // Call before the QApplication is made, which picks its event loop then. Qt's own loop, in place
+    // of GLib's, unless the environment already says which: every pattern has the program post
+    // itself a dozen events (repaints, the panel's layout, the keys that end the pause), and GLib's
+    // loop wakes itself for each one with a write to its event descriptor, where Qt's writes once
+    // until it next looks. Nothing in the program needs GLib's loop.
+    static void chooseEventLoop();
+
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;

@@ -3,6 +3,7 @@
 
 #include "app/qt/Canvas.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -309,6 +310,14 @@ TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
     program.pump();
     EXPECT_FALSE(form.Picture1()->hasPending());
     EXPECT_EQ(platform.flushCount(), 1);
+}
+
+TEST_F(QtPlatformPump, RunsOnQtsOwnEventLoopNotGLibs)
+{
+    // The test binary starts its application as the program does. GLib's loop would write to its
+    // event descriptor for every event the program posts itself.
+    const QString loop = QString::fromLatin1(QAbstractEventDispatcher::instance()->metaObject()->className());
+    EXPECT_FALSE(loop.contains(QStringLiteral("glib"), Qt::CaseInsensitive)) << loop.toStdString();
 }
 
 TEST_F(QtPlatformPump, WaitFlushesTheCanvasAndHandlesWhatArrives)

@@ -1,4 +1,6 @@
 // Entry of the canvas tests: a QApplication on the offscreen platform unless another is asked for.
+#include "app/qt/QtPlatform.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    QtPlatform::chooseEventLoop(); // the event loop the program runs on
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
