@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -32,7 +33,58 @@ constexpr auto kFlushInterval = 8ms;
 
 } // namespace
 
-QtPlatform::QtPlatform(Form1& form) : m_form(form), m_canvas(*form.Picture1()) {}
+// Holds back the window's repaint requests that come while the search lets Qt run between two
+// flushes of the canvas, and gives them back at the next flush. Each repaint of the window costs
+// Qt's whole repaint machinery and, on X, a wait for the server to have read the last picture it
+// was sent; the one that clears the panel's place after a pattern would otherwise come within a
+// fraction of a millisecond of the pause's own. Qt sends a window one repaint request at a time
+// and no other until it has been handled, so holding it back holds every later one with it, and
+// the one given back paints them all.
+class RepaintPacer final : public QObject {
+public:
+    explicit RepaintPacer(QWidget& window) : m_window(window) { window.installEventFilter(this); }
+
+    // From now on until stop(), the requests handled at this depth of event loops are held.
+    void holdAtThisLevel()
+    {
+        m_holding = true;
+        m_level = QThread::currentThread()->loopLevel();
+    }
+    void stop() { m_holding = false; }
+    bool holdsOne() const { return m_held; }
+    // The held request goes back in the queue, for the next pass of the event loop.
+    void giveBack()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        QCoreApplication::postEvent(&m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A loop of its own inside a handler, a modal box say, paints as usual.
+        if (!m_holding || watched != &m_window || event->type() != QEvent::UpdateRequest ||
+            QThread::currentThread()->loopLevel() != m_level)
+            return false;
+        m_held = true;
+        return true;
+    }
+
+private:
+    QWidget& m_window;
+    bool m_holding = false;
+    bool m_held = false;
+    int m_level = 0;
+};
+
+QtPlatform::QtPlatform(Form1& form)
+    : m_form(form), m_canvas(*form.Picture1()), m_pacer(std::make_unique<RepaintPacer>(form))
+{
+}
+
+QtPlatform::~QtPlatform() = default;
 
 void QtPlatform::chooseEventLoop()
 {
@@ -169,9 +221,13 @@ void QtPlatform::pumpEvents()
 
 void QtPlatform::dispatch(Clock::time_point now)
 {
-    if (m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
+    const bool flushes = (m_canvas.hasPending() || m_pacer->holdsOne()) && now - m_lastFlush >= kFlushInterval;
+    if (flushes)
         flushCanvas(now);
     ++m_dispatches;
+    if (!flushes)
+        m_pacer->holdAtThisLevel();
+    const auto stopHolding = qScopeGuard([this] { m_pacer->stop(); }); // whatever way Qt returns
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_lastDispatch = Clock::now();
 }
@@ -180,6 +236,7 @@ void QtPlatform::flushCanvas(Clock::time_point now)
 {
     ++m_flushes;
     m_canvas.flush();
+    m_pacer->giveBack();
     m_lastFlush = now;
 }
 
@@ -187,7 +244,7 @@ void QtPlatform::waitForEvents()
 {
     ++m_waits;
     // The board as it stands must be on the screen while the program waits for the user.
-    if (m_canvas.hasPending())
+    if (m_canvas.hasPending() || m_pacer->holdsOne())
         flushCanvas(Clock::now());
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_lastDispatch = Clock::now();

@@ -5,14 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 class Canvas;
 class Form1;
+class RepaintPacer;
 class QWidget;
 
 class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Form1& form);
+    ~QtPlatform() override;
 
     // Call before the QApplication is made, which picks its event loop then. Qt's own loop, in place
     // of GLib's, unless the environment already says which: every pattern has the program post
@@ -41,7 +44,12 @@ public:
     // search's own work for one orientation; 1024 orientations take a few microseconds, and under
     // a tenth of a millisecond even where each one places and draws a piece.
     static constexpr int kPumpBudget = 1024;
-    // Blocks until the user does something, so a pause costs no processor time.
+    // While the search runs, the window is repainted at the canvas's pace: what Qt is asked to
+    // repaint between two flushes of the canvas (the panel's place when it hides, a button) waits
+    // for the next flush, at most a flush interval, and is painted with it.
+    //
+    // Blocks until the user does something, so a pause costs no processor time; whatever waits to
+    // be painted is painted first.
     void waitForEvents() override;
 
     void beep() override;
@@ -78,6 +86,7 @@ private:
 
     Form1& m_form;
     Canvas& m_canvas; // Picture1, at hand for the search's drawing
+    std::unique_ptr<RepaintPacer> m_pacer;
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;

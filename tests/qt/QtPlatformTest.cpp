@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -310,6 +311,113 @@ TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
     program.pump();
     EXPECT_FALSE(form.Picture1()->hasPending());
     EXPECT_EQ(platform.flushCount(), 1);
+}
+
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The window shown and painted, with nothing left to paint.
+struct QtPlatformRepaints : QtPlatformPump {
+    void SetUp() override
+    {
+        QtPlatformPump::SetUp();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        platform.setCanvasScale(640, 400, 0, 0);
+        QCoreApplication::processEvents();
+    }
+
+    // Pumps as the search does until the platform lets Qt run once more.
+    void pumpToNextDispatch()
+    {
+        const std::int64_t dispatches = platform.dispatchCount();
+        while (platform.dispatchCount() == dispatches)
+            program.pump();
+    }
+    // Lets Qt run while the search draws, with the canvas just flushed, so that this dispatch does
+    // not flush it again. False when the machine was too slow for that, which the callers retry.
+    bool dispatchBetweenFlushes(const std::function<void()>& before)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(9)); // past the flush interval
+        platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
+        pumpToNextDispatch();
+        const std::int64_t flushes = platform.flushCount();
+        before();
+        std::this_thread::sleep_for(std::chrono::microseconds(400)); // past the dispatch interval
+        pumpToNextDispatch();
+        return platform.flushCount() == flushes;
+    }
+};
+
+TEST_F(QtPlatformRepaints, ARepaintAskedForBetweenFlushesIsPaintedWithTheNextFlush)
+{
+    PaintCount label(form.Label1());
+    bool betweenFlushes = false;
+    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
+        label.count = 0;
+        betweenFlushes = dispatchBetweenFlushes([&] { form.Label1()->update(); });
+    }
+    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
+    EXPECT_EQ(label.count, 0);
+    // At the next flush, however little was drawn meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(9));
+    pumpToNextDispatch();
+    EXPECT_EQ(label.count, 1);
+    // Nothing is left over for later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(9));
+    pumpToNextDispatch();
+    EXPECT_EQ(label.count, 1);
+}
+
+TEST_F(QtPlatformRepaints, AHeldRepaintIsPaintedAsSoonAsTheProgramWaits)
+{
+    PaintCount label(form.Label1());
+    bool betweenFlushes = false;
+    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
+        label.count = 0;
+        betweenFlushes = dispatchBetweenFlushes([&] { form.Label1()->update(); });
+    }
+    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
+    ASSERT_EQ(label.count, 0);
+    bool handled = false;
+    post([&] { handled = true; });
+    while (!handled)
+        platform.waitForEvents();
+    EXPECT_EQ(label.count, 1);
+}
+
+TEST_F(QtPlatformRepaints, ALoopOfItsOwnInAHandlerPaintsAtOnce)
+{
+    // As a modal box run from a menu's handler would: the window must still repaint meanwhile.
+    PaintCount label(form.Label1());
+    bool betweenFlushes = false;
+    int paintedInLoop = 0;
+    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
+        betweenFlushes = dispatchBetweenFlushes([&] {
+            post([&] {
+                QEventLoop loop;
+                const int before = label.count;
+                form.Label1()->update();
+                QTimer::singleShot(0, &loop, [&] { post([&] { loop.quit(); }); });
+                loop.exec();
+                paintedInLoop = label.count - before;
+            });
+        });
+    }
+    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
+    EXPECT_EQ(paintedInLoop, 1);
 }
 
 TEST_F(QtPlatformPump, RunsOnQtsOwnEventLoopNotGLibs)
