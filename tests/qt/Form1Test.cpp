@@ -784,22 +784,6 @@ TEST_F(Form1Keyboard, NextShowsItsFocusAtEveryPauseWithoutTabBeingPressed)
     EXPECT_EQ(session.runAndPressRun(), 0);
 }
 
-// Counts the paints and focus arrivals of a widget.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    int focusIns = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        focusIns += event->type() == QEvent::FocusIn ? 1 : 0;
-        return false;
-    }
-};
-
 TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnPaintsEachControlOnceAndLeavesRunAlone)
 {
     WindowSession session;

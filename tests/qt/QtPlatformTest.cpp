@@ -90,21 +90,10 @@ TEST_F(QtPlatformControls, ShowingThePanelPaintsItAndEachOfItsControlsOnce)
     }
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    struct Count : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    };
-    std::vector<std::pair<QWidget*, std::unique_ptr<Count>>> counts;
-    for (QWidget* control : form.Frame1()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        counts.emplace_back(control, std::make_unique<Count>());
-        control->installEventFilter(counts.back().second.get());
-    }
-    counts.emplace_back(form.Frame1(), std::make_unique<Count>());
-    form.Frame1()->installEventFilter(counts.back().second.get());
+    std::vector<std::pair<QWidget*, std::unique_ptr<PaintCounter>>> counts;
+    for (QWidget* control : form.Frame1()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        counts.emplace_back(control, std::make_unique<PaintCounter>(control));
+    counts.emplace_back(form.Frame1(), std::make_unique<PaintCounter>(form.Frame1()));
     for (int showing = 1; showing <= 2; ++showing) {
         SCOPED_TRACE(showing);
         platform.setVisible(Control::Frame1, true);
@@ -125,8 +114,7 @@ TEST_F(QtPlatformControls, ShowingThePanelPaintsItAndEachOfItsControlsOnce)
         QCoreApplication::processEvents();
     QLabel late(QStringLiteral("late"), form.Frame1());
     late.setGeometry(100, 1, 40, 6);
-    Count lateCount;
-    late.installEventFilter(&lateCount);
+    PaintCounter lateCount(&late);
     late.show();
     platform.setVisible(Control::Frame1, true);
     for (int pass = 0; pass < 10; ++pass)
@@ -313,21 +301,6 @@ TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)
     EXPECT_EQ(platform.flushCount(), 1);
 }
 
-// Counts the paint events a widget gets.
-class PaintCount final : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 // The window shown and painted, with nothing left to paint.
 struct QtPlatformRepaints : QtPlatformPump {
     void SetUp() override
@@ -346,77 +319,74 @@ struct QtPlatformRepaints : QtPlatformPump {
         while (platform.dispatchCount() == dispatches)
             program.pump();
     }
-    // Lets Qt run while the search draws, with the canvas just flushed, so that this dispatch does
-    // not flush it again. False when the machine was too slow for that, which the callers retry.
+    // Lets Qt run once while the search draws, between two flushes of the canvas, with `before`
+    // done just ahead of it. A slow moment of the machine can make that dispatch flush after all,
+    // so it tries again, up to fifty times, and says whether it managed.
     bool dispatchBetweenFlushes(const std::function<void()>& before)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(9)); // past the flush interval
-        platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
-        pumpToNextDispatch();
-        const std::int64_t flushes = platform.flushCount();
-        before();
-        std::this_thread::sleep_for(std::chrono::microseconds(400)); // past the dispatch interval
-        pumpToNextDispatch();
-        return platform.flushCount() == flushes;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(9)); // past the flush interval
+            platform.drawRect(0, 0, 10, 10, RGB(0, 0, 255), RectKind::Filled, SecondCorner::Relative);
+            pumpToNextDispatch();
+            const std::int64_t flushes = platform.flushCount();
+            before();
+            std::this_thread::sleep_for(std::chrono::microseconds(400)); // past the dispatch interval
+            pumpToNextDispatch();
+            if (platform.flushCount() == flushes)
+                return true;
+        }
+        return false;
     }
 };
 
 TEST_F(QtPlatformRepaints, ARepaintAskedForBetweenFlushesIsPaintedWithTheNextFlush)
 {
-    PaintCount label(form.Label1());
-    bool betweenFlushes = false;
-    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
-        label.count = 0;
-        betweenFlushes = dispatchBetweenFlushes([&] { form.Label1()->update(); });
-    }
-    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
-    EXPECT_EQ(label.count, 0);
+    PaintCounter label(form.Label1());
+    ASSERT_TRUE(dispatchBetweenFlushes([&] {
+        label.paints = 0;
+        form.Label1()->update();
+    })) << "never a dispatch between two flushes";
+    EXPECT_EQ(label.paints, 0);
     // At the next flush, however little was drawn meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(9));
     pumpToNextDispatch();
-    EXPECT_EQ(label.count, 1);
+    EXPECT_EQ(label.paints, 1);
     // Nothing is left over for later.
     std::this_thread::sleep_for(std::chrono::milliseconds(9));
     pumpToNextDispatch();
-    EXPECT_EQ(label.count, 1);
+    EXPECT_EQ(label.paints, 1);
 }
 
 TEST_F(QtPlatformRepaints, AHeldRepaintIsPaintedAsSoonAsTheProgramWaits)
 {
-    PaintCount label(form.Label1());
-    bool betweenFlushes = false;
-    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
-        label.count = 0;
-        betweenFlushes = dispatchBetweenFlushes([&] { form.Label1()->update(); });
-    }
-    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
-    ASSERT_EQ(label.count, 0);
+    PaintCounter label(form.Label1());
+    ASSERT_TRUE(dispatchBetweenFlushes([&] {
+        label.paints = 0;
+        form.Label1()->update();
+    })) << "never a dispatch between two flushes";
+    ASSERT_EQ(label.paints, 0);
     bool handled = false;
     post([&] { handled = true; });
     while (!handled)
         platform.waitForEvents();
-    EXPECT_EQ(label.count, 1);
+    EXPECT_EQ(label.paints, 1);
 }
 
 TEST_F(QtPlatformRepaints, ALoopOfItsOwnInAHandlerPaintsAtOnce)
 {
     // As a modal box run from a menu's handler would: the window must still repaint meanwhile.
-    PaintCount label(form.Label1());
-    bool betweenFlushes = false;
+    PaintCounter label(form.Label1());
     int paintedInLoop = 0;
-    for (int attempt = 0; attempt < 50 && !betweenFlushes; ++attempt) {
-        betweenFlushes = dispatchBetweenFlushes([&] {
-            post([&] {
-                QEventLoop loop;
-                const int before = label.count;
-                form.Label1()->update();
-                QTimer::singleShot(0, &loop, [&] { post([&] { loop.quit(); }); });
-                loop.exec();
-                paintedInLoop = label.count - before;
-            });
+    ASSERT_TRUE(dispatchBetweenFlushes([&] {
+        post([&] {
+            QEventLoop loop;
+            const int before = label.paints;
+            form.Label1()->update();
+            QTimer::singleShot(0, &loop, [&] { post([&] { loop.quit(); }); });
+            loop.exec();
+            paintedInLoop = label.paints - before;
         });
-    }
-    ASSERT_TRUE(betweenFlushes) << "never a dispatch between two flushes";
+    })) << "never a dispatch between two flushes";
     EXPECT_EQ(paintedInLoop, 1);
 }
 

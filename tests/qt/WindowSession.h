@@ -6,8 +6,11 @@
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QRgb>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-class QWidget;
 
 // Qt warnings and criticals since the last call; the test main collects them.
 std::vector<std::string> takeQtWarnings();
@@ -123,6 +124,22 @@ private:
 
 // Widgets that take part in the tests' clicks.
 void clickButton(QWidget* button);
+
+// Counts the paints and focus arrivals of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    int focusIns = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        focusIns += event->type() == QEvent::FocusIn ? 1 : 0;
+        return false;
+    }
+};
 
 // Every test that touches Qt fails if Qt warned during it.
 class QtTest : public testing::Test {
