@@ -37,17 +37,15 @@ public:
     // run, while one pass of Qt's event loop costs a microsecond or two. So this is called once
     // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
     // still handled within half a millisecond of search time, and drawing reaches the screen
-    // within about ten.
+    // within about ten. The rest of the window is repainted at the canvas's pace: what Qt is
+    // asked to repaint between two flushes of the canvas (the panel's place when it hides, a
+    // button) waits for the next flush and is painted with it.
     void pumpEvents() override;
     int pumpBudget() const override { return kPumpBudget; }
     // Pumps of the search per call. Reading the clock costs some 25 nanoseconds, ten times the
     // search's own work for one orientation; 1024 orientations take a few microseconds, and under
     // a tenth of a millisecond even where each one places and draws a piece.
     static constexpr int kPumpBudget = 1024;
-    // While the search runs, the window is repainted at the canvas's pace: what Qt is asked to
-    // repaint between two flushes of the canvas (the panel's place when it hides, a button) waits
-    // for the next flush, at most a flush interval, and is painted with it.
-    //
     // Blocks until the user does something, so a pause costs no processor time; whatever waits to
     // be painted is painted first.
     void waitForEvents() override;
