@@ -337,15 +337,20 @@ struct QtPlatformRepaints : QtPlatformPump {
         }
         return false;
     }
+    // Label1 asks for a repaint just before a dispatch between two flushes; its count starts there.
+    bool askForARepaintBetweenFlushes(PaintCounter& label)
+    {
+        return dispatchBetweenFlushes([&] {
+            label.paints = 0;
+            form.Label1()->update();
+        });
+    }
 };
 
 TEST_F(QtPlatformRepaints, ARepaintAskedForBetweenFlushesIsPaintedWithTheNextFlush)
 {
     PaintCounter label(form.Label1());
-    ASSERT_TRUE(dispatchBetweenFlushes([&] {
-        label.paints = 0;
-        form.Label1()->update();
-    })) << "never a dispatch between two flushes";
+    ASSERT_TRUE(askForARepaintBetweenFlushes(label)) << "never a dispatch between two flushes";
     EXPECT_EQ(label.paints, 0);
     // At the next flush, however little was drawn meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(9));
@@ -360,10 +365,7 @@ TEST_F(QtPlatformRepaints, ARepaintAskedForBetweenFlushesIsPaintedWithTheNextFlu
 TEST_F(QtPlatformRepaints, AHeldRepaintIsPaintedAsSoonAsTheProgramWaits)
 {
     PaintCounter label(form.Label1());
-    ASSERT_TRUE(dispatchBetweenFlushes([&] {
-        label.paints = 0;
-        form.Label1()->update();
-    })) << "never a dispatch between two flushes";
+    ASSERT_TRUE(askForARepaintBetweenFlushes(label)) << "never a dispatch between two flushes";
     ASSERT_EQ(label.paints, 0);
     bool handled = false;
     post([&] { handled = true; });
