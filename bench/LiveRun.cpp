@@ -9,6 +9,7 @@
 #include "core/Program.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -217,6 +219,22 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     if (counts.exitStatus != 0)
         counts.failure = "the program ended with status " + std::to_string(counts.exitStatus);
     return counts;
+}
+
+double measureDisplayRoundTripMs(int queries)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || queries < 1)
+        return -1;
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(queries));
+    for (int i = 0; i < queries; ++i) {
+        const Clock::time_point before = Clock::now();
+        [[maybe_unused]] const QPoint where = QCursor::pos();
+        samples.push_back(msBetween(before, Clock::now()));
+    }
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
 }
 
 double measurePausedCpu(double seconds)

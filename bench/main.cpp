@@ -47,17 +47,12 @@ bool report(const char* name, const RunCounts& counts)
     return a.patterns == b.patterns && a.pumps == b.pumps && a.placements == b.placements && a.removals == b.removals;
 }
 
-struct Ratio {
+// One figure of each round, and its median over the rounds at the end.
+struct Rounds {
     const char* name;
+    const char* format; // of one value, with its unit
     std::vector<double> values;
 
-    void add(double numerator, double denominator)
-    {
-        if (denominator <= 0)
-            return;
-        values.push_back(numerator / denominator);
-        std::printf("ratio %s %.2f\n", name, values.back());
-    }
     void printMedian()
     {
         if (values.size() < 2)
@@ -65,8 +60,25 @@ struct Ratio {
         std::sort(values.begin(), values.end());
         const std::size_t middle = values.size() / 2;
         const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-        std::printf("ratio %s median %.2f of %zu rounds, lowest %.2f, highest %.2f\n", name, median, values.size(),
-                    values.front(), values.back());
+        const auto text = [this](double value) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, format, value);
+            return std::string(buffer);
+        };
+        std::printf("%s median %s of %zu rounds, lowest %s, highest %s\n", name, text(median).c_str(), values.size(),
+                    text(values.front()).c_str(), text(values.back()).c_str());
+    }
+};
+
+struct Ratio : Rounds {
+    explicit Ratio(const char* ratioName) : Rounds{ratioName, "%.2f", {}} {}
+
+    void add(double numerator, double denominator)
+    {
+        if (denominator <= 0)
+            return;
+        values.push_back(numerator / denominator);
+        std::printf("%s %.2f\n", name, values.back());
     }
 };
 
@@ -131,9 +143,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QtPlatform::chooseEventLoop(); // as the program does
     QApplication app(argc, argv);
-    Ratio bareToReference{"bare/reference", {}};
-    Ratio liveToReference{"live/reference", {}};
-    Ratio liveToBare{"live/bare", {}};
+    Ratio bareToReference{"ratio bare/reference"};
+    Ratio liveToReference{"ratio live/reference"};
+    Ratio liveToBare{"ratio live/bare"};
+    Rounds pauseMean{"pause mean", "%.3f ms", {}};
+    Rounds displayRoundTrip{"display round trip", "%.3f ms", {}};
     for (int round = 0; round < repeats; ++round) {
         RunCounts referenceCounts;
         RunCounts bareCounts;
@@ -154,10 +168,19 @@ int main(int argc, char** argv)
         printLatency("latency", figures.latencyMs);
         printLatency("latency in search time", figures.searchLatencyMs);
         std::printf("screen repaint gap max %.3f ms repaints %ld\n", figures.repaintGapMaxMs, figures.repaints);
-        if (figures.pauses > 0)
-            std::printf("pause mean %.3f ms over %lld pauses (processor time %.3f ms)\n",
-                        figures.pauseMs / static_cast<double>(figures.pauses), static_cast<long long>(figures.pauses),
+        if (figures.pauses > 0) {
+            pauseMean.values.push_back(figures.pauseMs / static_cast<double>(figures.pauses));
+            std::printf("pause mean %.3f ms over %lld pauses (processor time %.3f ms)\n", pauseMean.values.back(),
+                        static_cast<long long>(figures.pauses),
                         figures.pauseCpuMs / static_cast<double>(figures.pauses));
+        }
+        // What the display makes any program wait for each question it asks, on this machine now:
+        // the yardstick for the part of a pause spent waiting on the server.
+        constexpr int kQueries = 200;
+        if (const double roundTrip = measureDisplayRoundTripMs(kQueries); roundTrip >= 0) {
+            displayRoundTrip.values.push_back(roundTrip);
+            std::printf("display round trip median %.3f ms over %d pointer queries\n", roundTrip, kQueries);
+        }
         if (round + 1 == repeats) {
             const double seconds = 3.0;
             std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
@@ -177,6 +200,8 @@ int main(int argc, char** argv)
     bareToReference.printMedian();
     liveToReference.printMedian();
     liveToBare.printMedian();
+    pauseMean.printMedian();
+    displayRoundTrip.printMedian();
     return 0;
 #else
     std::fputs("itanarabe-bench was built without Qt: --live is not available\n", stderr);
