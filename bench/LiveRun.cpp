@@ -228,6 +228,10 @@ double measureDisplayRoundTripMs(int queries)
     std::vector<double> samples;
     samples.reserve(static_cast<std::size_t>(queries));
     for (int i = 0; i < queries; ++i) {
+        // A server that has been idle a while answers several times slower than one asked again at
+        // once, on a virtual machine above all; the patterns of a full run come about a millisecond
+        // apart, so the questions do too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const Clock::time_point before = Clock::now();
         [[maybe_unused]] const QPoint where = QCursor::pos();
         samples.push_back(msBetween(before, Clock::now()));

@@ -32,9 +32,9 @@ struct LiveFigures {
 RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures);
 
 // Under X, the median time of one round trip to the display server, in milliseconds, over the given
-// number of pointer queries (QCursor::pos asks the server each time; a pause shows its panel with
-// one of them and paints with another wait of the same kind). Elsewhere the pointer's place is
-// known without asking, and this returns a negative number.
+// number of pointer queries a millisecond apart (QCursor::pos asks the server each time; a pause
+// shows its panel with one of them and paints after another wait of the same kind). Elsewhere the
+// pointer's place is known without asking, and this returns a negative number.
 double measureDisplayRoundTripMs(int queries);
 
 // Holds the first pattern's pause for the given seconds and returns the share of one core the
