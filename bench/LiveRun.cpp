@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -221,12 +220,11 @@ RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures)
     return counts;
 }
 
-double measureDisplayRoundTripMs(int queries)
+std::vector<double> measureDisplayRoundTripsMs(int queries)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || queries < 1)
-        return -1;
     std::vector<double> samples;
-    samples.reserve(static_cast<std::size_t>(queries));
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return samples;
     for (int i = 0; i < queries; ++i) {
         // A server that has been idle a while answers several times slower than one asked again at
         // once, on a virtual machine above all; the patterns of a full run come about a millisecond
@@ -236,9 +234,7 @@ double measureDisplayRoundTripMs(int queries)
         [[maybe_unused]] const QPoint where = QCursor::pos();
         samples.push_back(msBetween(before, Clock::now()));
     }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
+    return samples;
 }
 
 double measurePausedCpu(double seconds)

@@ -31,11 +31,11 @@ struct LiveFigures {
 // A QApplication must exist.
 RunCounts runLive(std::int64_t maxPatterns, LiveFigures& figures);
 
-// Under X, the median time of one round trip to the display server, in milliseconds, over the given
-// number of pointer queries a millisecond apart (QCursor::pos asks the server each time; a pause
-// shows its panel with one of them and paints after another wait of the same kind). Elsewhere the
-// pointer's place is known without asking, and this returns a negative number.
-double measureDisplayRoundTripMs(int queries);
+// Under X, the time of each of the given number of round trips to the display server, in
+// milliseconds: pointer queries a millisecond apart (QCursor::pos asks the server each time; a
+// pause shows its panel with one of them and paints after another wait of the same kind).
+// Elsewhere the pointer's place is known without asking, and there are none.
+std::vector<double> measureDisplayRoundTripsMs(int queries);
 
 // Holds the first pattern's pause for the given seconds and returns the share of one core the
 // process used meanwhile, in per cent.

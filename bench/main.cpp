@@ -83,7 +83,8 @@ struct Ratio : Rounds {
 };
 
 #ifdef ITANARABE_BENCH_LIVE
-void printLatency(const char* name, std::vector<double> samples)
+// Prints the samples' mean, median, p99 and largest, and returns the median.
+double printLatency(const char* name, std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     const auto quantile = [&](double q) {
@@ -95,6 +96,7 @@ void printLatency(const char* name, std::vector<double> samples)
     std::printf("%s mean %.3f ms median %.3f ms p99 %.3f ms max %.3f ms samples %zu\n", name,
                 samples.empty() ? 0.0 : total / static_cast<double>(samples.size()), quantile(0.5), quantile(0.99),
                 quantile(1.0), samples.size());
+    return quantile(0.5);
 }
 #endif
 
@@ -176,11 +178,8 @@ int main(int argc, char** argv)
         }
         // What the display makes any program wait for each question it asks, on this machine now:
         // the yardstick for the part of a pause spent waiting on the server.
-        constexpr int kQueries = 200;
-        if (const double roundTrip = measureDisplayRoundTripMs(kQueries); roundTrip >= 0) {
-            displayRoundTrip.values.push_back(roundTrip);
-            std::printf("display round trip median %.3f ms over %d pointer queries\n", roundTrip, kQueries);
-        }
+        if (const std::vector<double> roundTrips = measureDisplayRoundTripsMs(200); !roundTrips.empty())
+            displayRoundTrip.values.push_back(printLatency("display round trip", roundTrips));
         if (round + 1 == repeats) {
             const double seconds = 3.0;
             std::printf("paused cpu %.2f %% over %.1f s\n", measurePausedCpu(seconds), seconds);
