@@ -60,13 +60,14 @@ struct Rounds {
         std::sort(values.begin(), values.end());
         const std::size_t middle = values.size() / 2;
         const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-        const auto text = [this](double value) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, format, value);
-            return std::string(buffer);
-        };
         std::printf("%s median %s of %zu rounds, lowest %s, highest %s\n", name, text(median).c_str(), values.size(),
                     text(values.front()).c_str(), text(values.back()).c_str());
+    }
+    std::string text(double value) const
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return buffer;
     }
 };
 
@@ -78,7 +79,7 @@ struct Ratio : Rounds {
         if (denominator <= 0)
             return;
         values.push_back(numerator / denominator);
-        std::printf("%s %.2f\n", name, values.back());
+        std::printf("%s %s\n", name, text(values.back()).c_str());
     }
 };
 
