@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build.sh — sets up a Debian 12 machine for itanarabe, builds it, and runs the program or its checks.
+# build.sh — sets up a Debian 13 or 12 machine for itanarabe, builds it, and runs the program or its checks.
 #
 #   ./build.sh run     install what is missing, build, open the window
 #   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
@@ -11,18 +11,44 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# One package a line, each a name that Debian 13 and Debian 12 both have; what only one release
+# has is added below by release.
 packages=(
-    cmake g++ make pkg-config googletest libgtest-dev
-    qt6-base-dev libgl-dev
+    cmake
+    g++
+    make
+    pkg-config
+    googletest
+    libgtest-dev
+    qt6-base-dev
+    libgl-dev
     fonts-ipafont-gothic
 )
 test_packages=(
-    xvfb xauth xdotool imagemagick python3
-    clang libclang-rt-14-dev clang-format desktop-file-utils
+    xvfb
+    xauth
+    xdotool
+    imagemagick
+    python3
+    clang
+    libclang-rt-dev
+    desktop-file-utils
 )
 package_packages=(
-    debhelper dpkg-dev fakeroot lintian imagemagick appstream desktop-file-utils
+    debhelper
+    dpkg-dev
+    fakeroot
+    lintian
+    imagemagick
+    appstream
+    desktop-file-utils
 )
+# The tree is formatted as clang-format 14 writes it (tools/check-format.sh), and only Debian 12 has
+# that version; elsewhere the format check says it skipped.
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+if [ "$release" = 12 ]; then
+    test_packages+=(clang-format-14)
+fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -80,8 +106,10 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
-    if [ -x tools/check-format.sh ]; then
+    if [ "$release" = 12 ]; then
         tools/check-format.sh
+    else
+        echo "check-format: skipped: the reference formatter clang-format-14 exists only on Debian 12"
     fi
     build build
     ctest --test-dir build --output-on-failure -j "$jobs"
