@@ -4,7 +4,6 @@
 
 #ifdef ITANARABE_BENCH_LIVE
 #include "LiveRun.h"
-#include "app/qt/QtPlatform.h"
 
 #include <QApplication>
 #endif
@@ -144,7 +143,6 @@ int main(int argc, char** argv)
 #ifdef ITANARABE_BENCH_LIVE
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QtPlatform::chooseEventLoop(); // as the program does
     QApplication app(argc, argv);
     Ratio bareToReference{"ratio bare/reference"};
     Ratio liveToReference{"ratio live/reference"};

@@ -6,10 +6,7 @@
 
 namespace {
 
-// A flush at a pattern fills a few hundred kilobytes of cells, row by row, and the rows are short
-// (a cell is some fifty pixels wide). Built a second time for processors with AVX2, whose stores
-// write eight pixels at once in place of four: some 11,000 of a pause's 354,000 instructions.
-[[gnu::target_clones("avx2", "default")]] void fillRect(QImage& image, int x1, int y1, int x2, int y2, QRgb color)
+void fillRect(QImage& image, int x1, int y1, int x2, int y2, QRgb color)
 {
     // What lies outside the image is simply not there to paint. Clipped here, once for the whole
     // area, every row written lies inside the image.

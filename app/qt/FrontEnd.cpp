@@ -111,7 +111,6 @@ void passHeldMessagesOn()
 int runFrontEnd(int argc, char** argv)
 {
     g_previousHandler = qInstallMessageHandler(holdMessage);
-    QtPlatform::chooseEventLoop();
     QApplication app(argc, argv);
     passHeldMessagesOn();
     Form1 form;

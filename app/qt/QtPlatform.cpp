@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -33,65 +32,7 @@ constexpr auto kFlushInterval = 8ms;
 
 } // namespace
 
-// Holds back the window's repaint requests that come while the search lets Qt run between two
-// flushes of the canvas, and gives them back at the next flush. Each repaint of the window costs
-// Qt's whole repaint machinery and, on X, a wait for the server to have read the last picture it
-// was sent; the one that clears the panel's place after a pattern would otherwise come within a
-// fraction of a millisecond of the pause's own. Qt sends a window one repaint request at a time
-// and no other until it has been handled, so holding it back holds every later one with it, and
-// the one given back paints them all.
-class RepaintPacer final : public QObject {
-public:
-    explicit RepaintPacer(QWidget& window) : m_window(window) { window.installEventFilter(this); }
-
-    // From now on until stop(), the requests handled at this depth of event loops are held.
-    void holdAtThisLevel()
-    {
-        m_holding = true;
-        m_level = QThread::currentThread()->loopLevel();
-    }
-    void stop() { m_holding = false; }
-    bool holdsOne() const { return m_held; }
-    // The held request goes back in the queue, for the next pass of the event loop.
-    void giveBack()
-    {
-        if (!m_held)
-            return;
-        m_held = false;
-        QCoreApplication::postEvent(&m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A loop of its own inside a handler, a modal box say, paints as usual.
-        if (!m_holding || watched != &m_window || event->type() != QEvent::UpdateRequest ||
-            QThread::currentThread()->loopLevel() != m_level)
-            return false;
-        m_held = true;
-        return true;
-    }
-
-private:
-    QWidget& m_window;
-    bool m_holding = false;
-    bool m_held = false;
-    int m_level = 0;
-};
-
-QtPlatform::QtPlatform(Form1& form)
-    : m_form(form), m_canvas(*form.Picture1()), m_pacer(std::make_unique<RepaintPacer>(form))
-{
-}
-
-QtPlatform::~QtPlatform() = default;
-
-void QtPlatform::chooseEventLoop()
-{
-    // Qt reads only whether the variable is empty.
-    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-}
+QtPlatform::QtPlatform(Form1& form) : m_form(form), m_canvas(*form.Picture1()) {}
 
 QWidget* QtPlatform::widget(Control control) const
 {
@@ -120,29 +61,7 @@ QWidget* QtPlatform::widget(Control control) const
 
 void QtPlatform::setVisible(Control control, bool visible)
 {
-    QWidget* target = widget(control);
-    const bool shows = visible && !target->isVisible();
-    target->setVisible(visible);
-    if (shows)
-        dropCoveredRepaints(target);
-}
-
-void QtPlatform::dropCoveredRepaints(QWidget* shown)
-{
-    // A widget that shows asks for a repaint of itself and, first, of each of its controls. Its
-    // own covers theirs: Qt paints a control that has no background of its own with what lies
-    // under it, the panel here, while each request of its own costs the repaint manager a dirty
-    // widget and a union of regions when it paints (a sixteenth of a pause). So the controls' own
-    // requests, which came from this showing alone, are taken back; a control with a background
-    // of its own keeps its own, as Qt paints it apart from what lies under it.
-    for (QObject* child : shown->children()) {
-        auto* control = qobject_cast<QWidget*>(child);
-        if (control == nullptr || control->isWindow() || !control->isVisible() || control->autoFillBackground() ||
-            control->testAttribute(Qt::WA_OpaquePaintEvent) || control->testAttribute(Qt::WA_NoSystemBackground) ||
-            control->testAttribute(Qt::WA_NativeWindow) || control->graphicsEffect() != nullptr)
-            continue;
-        QCoreApplication::removePostedEvents(control, QEvent::UpdateLater);
-    }
+    widget(control)->setVisible(visible);
 }
 
 void QtPlatform::setText(Control control, const std::string& text)
@@ -221,13 +140,9 @@ void QtPlatform::pumpEvents()
 
 void QtPlatform::dispatch(Clock::time_point now)
 {
-    const bool flushes = (m_canvas.hasPending() || m_pacer->holdsOne()) && now - m_lastFlush >= kFlushInterval;
-    if (flushes)
+    if (m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
         flushCanvas(now);
     ++m_dispatches;
-    if (!flushes)
-        m_pacer->holdAtThisLevel();
-    const auto stopHolding = qScopeGuard([this] { m_pacer->stop(); }); // whatever way Qt returns
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_lastDispatch = Clock::now();
 }
@@ -236,7 +151,6 @@ void QtPlatform::flushCanvas(Clock::time_point now)
 {
     ++m_flushes;
     m_canvas.flush();
-    m_pacer->giveBack();
     m_lastFlush = now;
 }
 
@@ -244,7 +158,7 @@ void QtPlatform::waitForEvents()
 {
     ++m_waits;
     // The board as it stands must be on the screen while the program waits for the user.
-    if (m_canvas.hasPending() || m_pacer->holdsOne())
+    if (m_canvas.hasPending())
         flushCanvas(Clock::now());
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_lastDispatch = Clock::now();

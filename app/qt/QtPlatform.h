@@ -5,24 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 
 class Canvas;
 class Form1;
-class RepaintPacer;
 class QWidget;
 
 class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Form1& form);
-    ~QtPlatform() override;
-
-    // Call before the QApplication is made, which picks its event loop then. Qt's own loop, in place
-    // of GLib's, unless the environment already says which: every pattern has the program post
-    // itself a dozen events (repaints, the panel's layout, the keys that end the pause), and GLib's
-    // loop wakes itself for each one with a write to its event descriptor, where Qt's writes once
-    // until it next looks. Nothing in the program needs GLib's loop.
-    static void chooseEventLoop();
 
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
@@ -37,9 +27,7 @@ public:
     // run, while one pass of Qt's event loop costs a microsecond or two. So this is called once
     // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
     // still handled within half a millisecond of search time, and drawing reaches the screen
-    // within about ten. The rest of the window is repainted at the canvas's pace: what Qt is
-    // asked to repaint between two flushes of the canvas (the panel's place when it hides, a
-    // button) waits for the next flush and is painted with it.
+    // within about ten.
     void pumpEvents() override;
     int pumpBudget() const override { return kPumpBudget; }
     // Pumps of the search per call. Reading the clock costs some 25 nanoseconds, ten times the
@@ -74,7 +62,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QWidget* widget(Control control) const;
-    void dropCoveredRepaints(QWidget* shown);
     void countFills(std::int32_t color, int count)
     {
         (color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
@@ -84,7 +71,6 @@ private:
 
     Form1& m_form;
     Canvas& m_canvas; // Picture1, at hand for the search's drawing
-    std::unique_ptr<RepaintPacer> m_pacer;
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;

@@ -148,20 +148,16 @@ TEST_F(Form1Layout, ColoredControlsArePaintedInTheirColors)
     form.Frame1()->show();
     form.show();
     // Corners, clear of text and of the widgets' own edges.
-    EXPECT_EQ(QColor(form.Label1()->grab().toImage().pixel(2, 2)), QColor(255, 255, 128));
-    // Label2 has no background of its own: the panel's color shows through it.
-    const QImage panel = form.Frame1()->grab().toImage();
-    const QPoint label2Corner = form.Label2()->geometry().topLeft() + QPoint(1, 1);
-    EXPECT_EQ(QColor(panel.pixel(label2Corner)), QColor(255, 192, 128));
-    EXPECT_EQ(QColor(form.Text1()->grab().toImage().pixel(4, 9)), QColor(192, 255, 192));
-    // Red, edge and text aside.
-    const QColor run = form.Command1()->grab().toImage().pixel(6, 12);
-    EXPECT_GT(run.red(), 200);
-    EXPECT_GT(run.red() - run.green(), 80);
-    EXPECT_GT(run.red() - run.blue(), 80);
+    EXPECT_EQ(pixelAt(form.Label1()->grab(), QPoint(2, 2)), QColor(255, 255, 128));
+    // The panel's face, and Label2, which has no background of its own: the panel's color shows.
+    const QPixmap panel = form.Frame1()->grab();
+    EXPECT_EQ(pixelAt(panel, QPoint(4, 4)), QColor(255, 192, 128));
+    EXPECT_EQ(pixelAt(panel, form.Label2()->geometry().topLeft() + QPoint(1, 1)), QColor(255, 192, 128));
+    EXPECT_EQ(pixelAt(form.Text1()->grab(), QPoint(4, 9)), QColor(192, 255, 192));
+    EXPECT_EQ(pixelAt(form.Command1()->grab(), QPoint(6, 12)), QColor(255, 0, 0));
 }
 
-TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithoutTheFocus)
+TEST_F(Form1Layout, RunHasTheStylesEdgeAndFocusMarkRoundAFlatRedFaceWithBlackText)
 {
     Form1 form;
     // A button of the style's own beside Run, on the same background, with the same size.
@@ -169,7 +165,7 @@ TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithout
     plain.setGeometry(form.Command1()->geometry().translated(0, form.Command1()->height() + 8));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.setAttribute(Qt::WA_KeyboardFocusChange); // as the pause gives the focus
+    form.setAttribute(Qt::WA_KeyboardFocusChange); // as Tab gives the focus
     QPushButton* run = form.Command1();
     // The edge: a corner, the outer pixel in the middle of the left side and of the top.
     const auto edge = [](QPushButton* button) {
@@ -177,20 +173,21 @@ TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithout
         return std::tuple{QColor(image.pixel(0, 0)), QColor(image.pixel(0, image.height() / 2)),
                           QColor(image.pixel(image.width() / 2, 0))};
     };
-    // Clear of the edge and of the text.
-    const auto face = [](QPushButton* button) { return QColor(button->grab().toImage().pixel(6, 12)); };
+    // Clear of the edge, of the text and of the marks styles draw inside the edge.
+    const auto face = [](QPushButton* button) { return pixelAt(button->grab(), QPoint(6, 12)); };
     const QColor red(255, 0, 0);
     EXPECT_EQ(edge(run), edge(&plain)) << "without the focus";
     EXPECT_EQ(face(run), red);
+    const QImage unfocused = run->grab().toImage();
 
     run->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(run->hasFocus());
     const auto focusedRun = edge(run);
+    const QImage focused = run->grab().toImage();
     plain.setFocus(Qt::TabFocusReason);
     EXPECT_EQ(focusedRun, edge(&plain)) << "with the focus";
-    EXPECT_NE(focusedRun, edge(run)) << "the focus shows";
-    run->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(face(run), red) << "on the edge alone";
+    EXPECT_NE(focused, unfocused) << "the focus shows";
+    EXPECT_EQ(run->grab().toImage(), unfocused) << "and goes with it";
 
     run->setDown(true);
     const QColor pressed = face(run);
@@ -199,237 +196,14 @@ TEST_F(Form1Layout, RunHasTheStylesEdgeAndCornersRoundAFlatRedFaceWithAndWithout
     EXPECT_EQ(pressed.green(), 0);
     EXPECT_EQ(pressed.blue(), 0);
 
-    // Legible: dark text on the red face.
+    // Legible: black text on the red face, whatever the desktop's button text.
     run->setDown(false);
-    const QImage image = run->grab().toImage();
+    EXPECT_EQ(run->palette().color(QPalette::ButtonText), QColor(0, 0, 0));
     int ink = 0;
-    for (int y = 4; y < image.height() - 4; ++y)
-        for (int x = 4; x < image.width() - 4; ++x)
-            ink += qGray(image.pixel(x, y)) < 40 ? 1 : 0;
+    for (int y = 4; y < unfocused.height() - 4; ++y)
+        for (int x = 4; x < unfocused.width() - 4; ++x)
+            ink += qGray(unfocused.pixel(x, y)) < 40 ? 1 : 0;
     EXPECT_GT(ink, 20);
-}
-
-// Next and Abort keep each look they have been painted in and copy it from then on: whatever
-// their state, the panel must show exactly what the style paints for a button of its own there.
-TEST_F(Form1Layout, NextAndAbortLookExactlyAsTheStylesButtonsOnThePanelInEveryState)
-{
-    Form1 form;
-    form.Frame1()->show();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.setAttribute(Qt::WA_KeyboardFocusChange); // as the pause gives the focus
-    QPushButton plain(form.Frame1());
-    plain.hide();
-    // The button as the panel shows it, with the style's button in its place or not.
-    const auto shown = [&](QPushButton* button, bool focused, bool styles) {
-        plain.setText(button->text());
-        plain.setGeometry(button->geometry());
-        plain.setDown(button->isDown());
-        plain.setVisible(styles);
-        button->setVisible(!styles);
-        if (focused)
-            (styles ? static_cast<QWidget*>(&plain) : button)->setFocus(Qt::TabFocusReason);
-        const QImage image = form.Frame1()->grab(button->geometry()).toImage();
-        button->show();
-        plain.hide();
-        return image;
-    };
-    struct Case {
-        const char* name;
-        QPushButton* button;
-        bool focused;
-        bool down;
-    };
-    const Case cases[] = {
-        {"Next", form.Command2(), false, false},
-        {"Next with the focus", form.Command2(), true, false},
-        {"Next held down", form.Command2(), true, true},
-        {"Abort", form.Command3(), false, false},
-        {"Abort with the focus", form.Command3(), true, false},
-    };
-    // Twice round: painted afresh, then copied.
-    for (int round = 0; round < 2; ++round) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            form.Picture1()->setFocus(Qt::TabFocusReason);
-            c.button->setDown(c.down);
-            const QImage mine = shown(c.button, c.focused, false);
-            const QImage styles = shown(c.button, c.focused, true);
-            c.button->setDown(false);
-            EXPECT_EQ(mine.size(), styles.size());
-            EXPECT_TRUE(mine == styles) << "round " << round;
-        }
-    }
-    // A new text is painted, not an old picture copied.
-    const QImage before = form.Frame1()->grab(form.Command3()->geometry()).toImage();
-    form.Command3()->setText(QStringLiteral("次へ"));
-    EXPECT_FALSE(form.Frame1()->grab(form.Command3()->geometry()).toImage() == before);
-    EXPECT_TRUE(form.Frame1()->grab(form.Command3()->geometry()).toImage() ==
-                form.Frame1()->grab(form.Command2()->geometry()).toImage());
-}
-
-// The panel copies its controls' kept looks with its face and spares only the controls it painted
-// over just then their own paints: a control the region to paint missed must draw itself at its
-// next paint, in its new look.
-TEST_F(Form1Layout, AControlThePanelDidNotPaintOverPaintsItsNextLookItself)
-{
-    Form1 form;
-    form.Frame1()->show();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.setAttribute(Qt::WA_KeyboardFocusChange);
-    QFrame* frame1 = form.Frame1();
-    QPushButton* abort = form.Command3();
-    QPushButton plain(abort->text(), frame1);
-    plain.setGeometry(abort->geometry());
-    plain.hide();
-    // Every look kept, then a paint of the number box alone.
-    for (int round = 0; round < 2; ++round)
-        frame1->grab();
-    frame1->grab(form.Text1()->geometry());
-    abort->setFocus(Qt::TabFocusReason);
-    const QImage mine = frame1->grab(abort->geometry()).toImage();
-    abort->hide();
-    plain.show();
-    plain.setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(mine == frame1->grab(abort->geometry()).toImage());
-}
-
-// The panel's face and frame, its number's heading and the number box's sunken panel keep their
-// looks too: each must show exactly what a control of Qt's own with the same settings shows in its
-// place.
-TEST_F(Form1Layout, PanelAndNumberHeadingLookExactlyAsPlainControlsInTheirPlace)
-{
-    Form1 form;
-    form.Frame1()->show();
-    form.show();
-    QFrame* frame1 = form.Frame1();
-    QLabel* label2 = form.Label2();
-    QFrame plainFrame(frame1->parentWidget());
-    plainFrame.setFrameStyle(frame1->frameStyle());
-    plainFrame.setAutoFillBackground(true);
-    plainFrame.setPalette(frame1->palette());
-    QLabel plainLabel(label2->text(), frame1);
-    plainLabel.setAlignment(label2->alignment());
-    QLineEdit* text1 = form.Text1();
-    text1->setText(QStringLiteral("    1"));
-    QLineEdit plainEdit(text1->text(), frame1);
-    plainEdit.setPalette(text1->palette());
-    plainEdit.setAlignment(text1->alignment());
-    plainEdit.setReadOnly(true);
-    // The face and frame alone, without the controls on the panel; the heading on the panel.
-    const auto face = [](QWidget* frame) {
-        QPixmap picture(frame->size());
-        picture.fill(Qt::black);
-        frame->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        return picture.toImage();
-    };
-    const auto onPanel = [&](QWidget* control) { return frame1->grab(control->geometry()).toImage(); };
-    struct Case {
-        const char* name;
-        QWidget* mine;
-        QWidget* plain;
-        std::function<QImage(QWidget*)> shown;
-    };
-    const Case cases[] = {
-        {"Frame1", frame1, &plainFrame, face},
-        {"Label2", label2, &plainLabel, onPanel},
-        {"Text1", text1, &plainEdit, onPanel},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.plain->setGeometry(c.mine->geometry());
-        c.plain->hide();
-        for (int round = 0; round < 2; ++round) {
-            const QImage mine = c.shown(c.mine);
-            c.mine->hide();
-            c.plain->show();
-            const QImage plain = c.shown(c.plain);
-            c.plain->hide();
-            c.mine->show();
-            EXPECT_TRUE(mine == plain) << "round " << round;
-        }
-    }
-    // The number box with the focus and with a new number.
-    for (const bool focused : {true, false}) {
-        SCOPED_TRACE(focused ? "Text1 with the focus" : "Text1 with a new number");
-        text1->setText(QStringLiteral("    125"));
-        plainEdit.setText(text1->text());
-        if (focused)
-            text1->setFocus(Qt::TabFocusReason);
-        const QImage mine = onPanel(text1);
-        text1->hide();
-        plainEdit.show();
-        if (focused)
-            plainEdit.setFocus(Qt::TabFocusReason);
-        const QImage plain = onPanel(&plainEdit);
-        plainEdit.hide();
-        text1->show();
-        EXPECT_TRUE(mine == plain);
-        form.Picture1()->setFocus(Qt::TabFocusReason);
-    }
-    // A look that changes is painted afresh, not copied.
-    const QImage before = frame1->grab(label2->geometry()).toImage();
-    label2->setText(QStringLiteral("番号"));
-    EXPECT_FALSE(frame1->grab(label2->geometry()).toImage() == before);
-}
-
-// The number box paints the pattern's number from glyphs it keeps, and leaves anything else to
-// QLineEdit: whatever the text, it must show exactly what a plain line edit shows in its place.
-TEST_F(Form1Layout, NumberBoxShowsEveryTextExactlyAsAPlainLineEditInItsPlace)
-{
-    Form1 form;
-    form.Frame1()->show();
-    form.show();
-    QLineEdit* text1 = form.Text1();
-    QLineEdit plain(form.Frame1());
-    plain.setPalette(text1->palette());
-    plain.setAlignment(text1->alignment());
-    plain.setReadOnly(true);
-    plain.setGeometry(text1->geometry());
-    plain.hide();
-    const auto onPanel = [&](QWidget* control) { return form.Frame1()->grab(control->geometry()).toImage(); };
-    struct Case {
-        const char* name;
-        QString text;
-    };
-    const Case cases[] = {
-        {"empty", QString()},
-        {"spaces alone", QStringLiteral("    ")},
-        {"the first pattern", QStringLiteral("    1")},
-        {"each digit beside each other", QStringLiteral("    0918273645")},
-        {"the other way round", QStringLiteral("    5463728190")},
-        {"the last pattern", QStringLiteral("    9356")},
-        {"doubled digits", QStringLiteral("    1122334455")},
-        {"a negative number", QStringLiteral("   -2147483648")},
-        {"a character the box keeps no glyph for", QStringLiteral("    12a")},
-        {"wider than the box", QStringLiteral("    12345678901234567890123")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        text1->setText(c.text);
-        plain.setText(c.text);
-        for (int round = 0; round < 2; ++round) {
-            const QImage mine = onPanel(text1);
-            text1->hide();
-            plain.show();
-            const QImage plainShows = onPanel(&plain);
-            plain.hide();
-            text1->show();
-            EXPECT_TRUE(mine == plainShows) << "round " << round;
-        }
-    }
-    // Another font: its glyphs are taken afresh.
-    QFont larger = text1->font();
-    larger.setPointSize(12);
-    text1->setFont(larger);
-    plain.setFont(larger);
-    text1->setText(QStringLiteral("    907"));
-    plain.setText(text1->text());
-    const QImage mine = onPanel(text1);
-    text1->hide();
-    plain.show();
-    EXPECT_TRUE(mine == onPanel(&plain));
 }
 
 TEST_F(Form1Layout, FormTextIsWhiteWhilePanelAndMenuTextStayReadable)
@@ -459,7 +233,8 @@ TEST_F(Form1Layout, HeadingIsEighteenPointBoldInAGothicFaceThatHasItsCharacters)
     for (const QChar c : form.Label1()->text())
         EXPECT_TRUE(metrics.inFont(c)) << "U+" << std::hex << static_cast<int>(c.unicode());
 
-    // Its ink sits in the middle of the label, the rows left free above and below it within one.
+    // Its ink sits in the middle of the label, the rows left free above and below it within one
+    // pixel of the window's (the picture's rows are the screen's, which may be smaller).
     form.show();
     const QImage image = form.Label1()->grab().toImage();
     int first = -1, last = -1;
@@ -474,7 +249,8 @@ TEST_F(Form1Layout, HeadingIsEighteenPointBoldInAGothicFaceThatHasItsCharacters)
     }
     ASSERT_GE(first, 0) << "no ink";
     const int above = first, below = image.height() - 1 - last;
-    EXPECT_LE(std::abs(above - below), 1) << "rows free above " << above << ", below " << below;
+    EXPECT_LE(std::abs(above - below), image.devicePixelRatio())
+        << "rows free above " << above << ", below " << below << " at a pixel ratio of " << image.devicePixelRatio();
     EXPECT_GE(above, 1);
 }
 
@@ -760,18 +536,16 @@ TEST_F(Form1Keyboard, NextShowsItsFocusAtEveryPauseWithoutTabBeingPressed)
 {
     WindowSession session;
     Form1& form = session.form;
-    const auto outline = [](QWidget* button) {
-        const QImage image = button->grab().toImage();
-        return QColor(image.pixel(0, image.height() / 2));
-    };
+    const auto picture = [](QWidget* button) { return button->grab().toImage(); };
     const auto expectCue = [&] {
         ASSERT_EQ(QApplication::focusWidget(), form.Command2());
-        const QColor focused = outline(form.Command2());
-        const QColor abort = outline(form.Command3());
-        EXPECT_NE(focused, abort) << "Next is marked, Abort is not";
+        const QImage nextFocused = picture(form.Command2());
+        const QImage abort = picture(form.Command3());
         form.Command3()->setFocus(Qt::OtherFocusReason);
-        EXPECT_EQ(outline(form.Command2()), abort) << "the mark is the focus's";
-        EXPECT_EQ(outline(form.Command3()), focused);
+        EXPECT_NE(picture(form.Command2()), nextFocused) << "Next is marked";
+        EXPECT_NE(picture(form.Command3()), abort) << "the mark moves with the focus";
+        form.Command2()->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(picture(form.Command2()), nextFocused);
     };
     session.platform.atPause(1, [&] {
         expectCue();
@@ -784,20 +558,13 @@ TEST_F(Form1Keyboard, NextShowsItsFocusAtEveryPauseWithoutTabBeingPressed)
     EXPECT_EQ(session.runAndPressRun(), 0);
 }
 
-TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnPaintsEachControlOnceAndLeavesRunAlone)
+TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnLeavesTheFocusOnNextWithoutPassingThroughRun)
 {
     WindowSession session;
     Form1& form = session.form;
-    const std::vector<std::pair<const char*, QWidget*>> panel = {
-        {"Frame1", form.Frame1()},     {"Label2", form.Label2()},     {"Text1", form.Text1()},
-        {"Command2", form.Command2()}, {"Command3", form.Command3()},
-    };
-    std::vector<std::unique_ptr<PaintCounter>> counters;
-    std::unique_ptr<PaintCounter> run;
+    std::unique_ptr<FocusCounter> run;
     session.platform.atPause(1, [&] {
-        for (const auto& [name, widget] : panel)
-            counters.push_back(std::make_unique<PaintCounter>(widget));
-        run = std::make_unique<PaintCounter>(form.Command1());
+        run = std::make_unique<FocusCounter>(form.Command1());
         // As the quickest user: the key's press and release waiting together.
         QCoreApplication::postEvent(form.Command2(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
                                                                    QStringLiteral("\r")));
@@ -805,9 +572,6 @@ TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnPaintsEachControlOnceAndLeav
                                                                    QStringLiteral("\r")));
     });
     session.platform.atPause(2, [&] {
-        for (std::size_t i = 0; i < counters.size(); ++i)
-            EXPECT_EQ(counters[i]->paints, 1) << panel[i].first << ", from the first pause to the second";
-        EXPECT_EQ(run->paints, 0) << "Run";
         EXPECT_EQ(run->focusIns, 0) << "the focus passed through Run";
         EXPECT_EQ(QApplication::focusWidget(), form.Command2());
         post([&] { clickButton(form.Command3()); });

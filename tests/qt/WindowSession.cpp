@@ -106,6 +106,19 @@ QRect pixelArea(const QImage& image, float x1, float y1, float x2, float y2)
 }
 } // namespace
 
+QColor pixelAt(const QPixmap& picture, QPoint logical)
+{
+    // The middle of the logical pixel, whatever the ratio rounds its device pixels to.
+    const qreal ratio = picture.devicePixelRatio();
+    const QPoint device(int((logical.x() + 0.5) * ratio), int((logical.y() + 0.5) * ratio));
+    const QImage image = picture.toImage();
+    if (!image.rect().contains(device)) {
+        ADD_FAILURE() << "point (" << logical.x() << ", " << logical.y() << ") is outside the picture";
+        return QColor();
+    }
+    return QColor(image.pixel(device));
+}
+
 QRgb canvasPixel(Form1& form, float x, float y)
 {
     const QImage image = form.Picture1()->picture();

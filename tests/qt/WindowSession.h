@@ -6,8 +6,10 @@
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QObject>
+#include <QPixmap>
 #include <QRgb>
 #include <QTimer>
 #include <QWidget>
@@ -104,6 +106,9 @@ struct WindowSession {
     Program program{platform};
 };
 
+// The color of a picture of a widget (at the widget's own pixel ratio) at a point of the widget.
+QColor pixelAt(const QPixmap& picture, QPoint logical);
+
 // The canvas picture's pixel at the centre of a point of the logical 640 x 400 space.
 QRgb canvasPixel(Form1& form, float x, float y);
 // Every pixel of a logical rectangle's area has this color.
@@ -125,17 +130,15 @@ private:
 // Widgets that take part in the tests' clicks.
 void clickButton(QWidget* button);
 
-// Counts the paints and focus arrivals of a widget.
-class PaintCounter final : public QObject {
+// Counts the focus arrivals of a widget.
+class FocusCounter final : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    explicit FocusCounter(QWidget* widget) { widget->installEventFilter(this); }
     int focusIns = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
         focusIns += event->type() == QEvent::FocusIn ? 1 : 0;
         return false;
     }

@@ -1,8 +1,6 @@
 // Test main for the Qt window: one QApplication, offscreen unless a display is chosen, Qt's warnings kept.
 #include "WindowSession.h"
 
-#include "app/qt/QtPlatform.h"
-
 #include <QApplication>
 
 #include <cstdio>
@@ -37,7 +35,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QtPlatform::chooseEventLoop(); // the event loop the program runs on
     QApplication app(argc, argv);
     // From here on: what Qt says while starting depends on the machine, not on the program.
     qInstallMessageHandler(keepWarnings);

@@ -1,6 +1,4 @@
 // Entry of the canvas tests: a QApplication on the offscreen platform unless another is asked for.
-#include "app/qt/QtPlatform.h"
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,7 +9,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QtPlatform::chooseEventLoop(); // the event loop the program runs on
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
