@@ -3,8 +3,9 @@
 
 class Program;
 
-// The window's event handlers. Each is safe to call from inside the search's event pump, and
-// does nothing once the program has ended.
+// The window's event handlers. Each is safe to call from inside the search's event pump, does
+// nothing once the program has ended, and is the boundary for whatever its work throws: it runs
+// that work through Program::handle, and nothing leaves it.
 namespace Form1Events {
 void load(Program& program);
 void command1Click(Program& program);  // Run

@@ -5,7 +5,6 @@
 #include "draw/BoardDrawing.h"
 #include "pieces/NumberReader.h"
 #include "pieces/Orientations.h"
-#include "search/Search.h"
 
 void StartUp(Program& program)
 {
@@ -25,7 +24,6 @@ void StartUp(Program& program)
 
     NumberReader reader(*file.file);
     readOrientations(program, reader, kOrientationFile);
-    makeSearchTable(program);
 
     for (int x = 1; x <= 10; ++x) {
         for (int y = 1; y <= 6; ++y)

@@ -3,9 +3,11 @@
 
 #include "core/Program.h"
 #include "draw/BoardDrawing.h"
+#include "search/SearchTable.h"
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -224,12 +226,15 @@ struct Shortcuts {
 
 void RunSearch(Program& program)
 {
+    // Kept off the stack (a few hundred kilobytes); the search ends only by unwinding, which frees it.
+    const auto table = std::make_unique<SearchTable>();
+    makeSearchTable(program.state, *table);
+    runSearchWith(program, *table);
+}
+
+void runSearchWith(Program& program, const SearchTable& table)
+{
     FormState& s = program.state;
-    // The table is made when the orientations are read; should the record have been changed since,
-    // every orientation takes the checked path.
-    if (!searchTableHolds(program))
-        program.searchTable = SearchTable{};
-    const SearchTable& table = program.searchTable;
     DrawFrame(program);
     s.Depth = 0;
     s.PatternCount = 0;

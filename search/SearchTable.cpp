@@ -1,22 +1,7 @@
-// Where each orientation can be tried with no check that could fail, worked out once from the table.
-#include "search/Search.h"
-
-#include "core/Program.h"
+// Where each orientation can be tried with no check that could fail, worked out when a search starts.
+#include "search/SearchTable.h"
 
 namespace {
-
-using Record = std::array<std::int32_t, 11>;
-
-Record recordOf(const FormState& s, int n)
-{
-    Record record{};
-    record[0] = s.PieceOf[n];
-    for (int i = 0; i <= 4; ++i) {
-        record[static_cast<std::size_t>(1 + 2 * i)] = s.OffX[n][i];
-        record[static_cast<std::size_t>(2 + 2 * i)] = s.OffY[n][i];
-    }
-    return record;
-}
 
 using BoardArray = decltype(FormState::Board);
 
@@ -53,17 +38,20 @@ bool safeFrom(const FormState& s, int n, int x, int y, bool borderStays)
 
 } // namespace
 
-void makeSearchTable(Program& program)
+void makeSearchTable(const FormState& s, SearchTable& table)
 {
-    const FormState& s = program.state;
-    SearchTable& table = program.searchTable;
     // Cells 1..4 are covered only when empty. The anchor is covered untested, but when every
     // anchor lies on its target, which is always empty, nothing is ever written on the border.
     bool borderStays = true;
     for (int n = 1; n <= kOrientationCount; ++n) {
-        table.madeFrom[static_cast<std::size_t>(n)] = recordOf(s, n);
         if (s.OffX[n][0] != 0 || s.OffY[n][0] != 0)
             borderStays = false;
+    }
+    for (int x = BoardArray::kLow1; x <= BoardArray::kHigh1; ++x) {
+        for (int y = BoardArray::kLow2; y <= BoardArray::kHigh2; ++y) {
+            if (isBorder(x, y) && s.Board[x][y] != BORDER)
+                borderStays = false;
+        }
     }
     for (int x = BoardArray::kLow1; x <= BoardArray::kHigh1; ++x) {
         for (int y = BoardArray::kLow2; y <= BoardArray::kHigh2; ++y) {
@@ -100,24 +88,4 @@ void makeSearchTable(Program& program)
         if (piece >= 0 && piece <= kPieceCount)
             table.orientationsOf.at(static_cast<std::size_t>(piece)) |= std::uint64_t{1} << n;
     }
-    table.made = true;
-}
-
-bool searchTableHolds(const Program& program)
-{
-    const FormState& s = program.state;
-    const SearchTable& table = program.searchTable;
-    if (!table.made)
-        return false;
-    for (int n = 1; n <= kOrientationCount; ++n) {
-        if (table.madeFrom[static_cast<std::size_t>(n)] != recordOf(s, n))
-            return false;
-    }
-    for (int x = BoardArray::kLow1; x <= BoardArray::kHigh1; ++x) {
-        for (int y = BoardArray::kLow2; y <= BoardArray::kHigh2; ++y) {
-            if (isBorder(x, y) && s.Board[x][y] != BORDER)
-                return false;
-        }
-    }
-    return true;
 }

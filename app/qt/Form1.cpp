@@ -303,14 +303,14 @@ void Form1::buildMenus()
     m_m2->setObjectName(QStringLiteral("m2"));
 }
 
-// Every event of the window reaches the program here, and only here: whatever the handler throws
-// ends in the program's own handler wrapper, never in Qt's frames, where it would end the process
-// with no message.
+// Every event of the window reaches the program here, and only here, through its handler in
+// Form1Events, which is where whatever a handler throws ends: never in Qt's frames, where it
+// would end the process with no message.
 template <typename Handler>
 void Form1::forward(Handler handler)
 {
     if (m_program != nullptr)
-        m_program->handle([&] { handler(*m_program); });
+        handler(*m_program);
 }
 
 void Form1::connectEvents()

@@ -1,11 +1,15 @@
 // The depth-first search on small hand-made tables whose every step can be worked out by hand.
+#include "search/Search.h"
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "search/SearchTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -384,6 +388,8 @@ int rowValue(int n, int i)
 struct PathCase {
     const char* name;
     std::string file;
+    // A change to the record after start-up, before Run.
+    std::function<void(FormState&)> change = {};
 };
 
 void PrintTo(const PathCase& c, std::ostream* out)
@@ -403,11 +409,11 @@ struct RunTrace {
 
 // A run of a table, Quit chosen at the platform's pump quitAt. With a budget above 1 the
 // platform sees one pump in budget of the logic's.
-RunTrace traceRun(const std::string& file, bool allChecked, int budget = 1, std::int64_t quitAt = 250'000)
+RunTrace traceRun(const PathCase& path, bool allChecked, int budget = 1, std::int64_t quitAt = 250'000)
 {
     FakeSession session;
     RunTrace trace;
-    session.serve(file);
+    session.serve(path.file);
     session.platform.setPumpBudget(budget);
     session.platform.setScript(
         {{Trigger::everyPump(), Action::call("look",
@@ -421,9 +427,14 @@ RunTrace traceRun(const std::string& file, bool allChecked, int budget = 1, std:
          {Trigger::everyWait(), Action::next()},
          {Trigger::atPump(quitAt), Action::quit()}});
     session.load();
-    if (allChecked)
-        session.program.searchTable = SearchTable{};
-    session.run();
+    if (path.change)
+        path.change(session.program.state);
+    if (allChecked) {
+        const auto empty = std::make_unique<SearchTable>();
+        session.program.handle([&] { runSearchWith(session.program, *empty); });
+    } else {
+        session.run();
+    }
     trace.calls = session.platform.calls();
     for (int x = 0; x <= 11; ++x) {
         for (int y = 0; y <= 7; ++y)
@@ -451,8 +462,8 @@ class CheckedPathTest : public ::testing::TestWithParam<PathCase> {};
 // and shows the same record at every pump.
 TEST_P(CheckedPathTest, TableLeavesEveryCallAndFieldAsTheCheckedPathHasThem)
 {
-    const RunTrace withTable = traceRun(GetParam().file, false);
-    const RunTrace checked = traceRun(GetParam().file, true);
+    const RunTrace withTable = traceRun(GetParam(), false);
+    const RunTrace checked = traceRun(GetParam(), true);
     EXPECT_EQ(withTable.exitStatus, checked.exitStatus);
     ASSERT_EQ(withTable.calls.size(), checked.calls.size());
     for (std::size_t i = 0; i < checked.calls.size(); ++i)
@@ -474,7 +485,11 @@ const auto kPathCases =
                       PathCase{"CellFarRightAfterFreeCells", shippedWith({{columnValue(20, 3), 9}})},
                       PathCase{"CellFarUpLast", shippedWith({{rowValue(30, 4), -9}})},
                       PathCase{"OffsetNear2To31", shippedWith({{columnValue(45, 2), 2147483646}})},
-                      PathCase{"PieceThirteenLate", shippedWith({{pieceValue(60), 13}})});
+                      PathCase{"PieceThirteenLate", shippedWith({{pieceValue(60), 13}})},
+                      // A cell of the border emptied after start-up reads as empty, and the cells
+                      // beyond it lie outside the grid: the table is made when the search starts.
+                      PathCase{"GapInTheBottomBorder", shippedText(), [](FormState& s) { s.Board[4][7] = EMPTY; }},
+                      PathCase{"GapInTheRightBorder", shippedText(), [](FormState& s) { s.Board[11][3] = EMPTY; }});
 
 INSTANTIATE_TEST_SUITE_P(Tables, CheckedPathTest, kPathCases,
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
@@ -494,8 +509,8 @@ TEST_P(PumpBudgetTest, ThePlatformSeesTheRecordAsAtThatPumpOfTheCheckedPath)
     const auto& [path, budget] = GetParam();
     const std::int64_t platformPumps = 200'000 / budget + 1;
     const std::int64_t logicPumps = 1 + (platformPumps - 1) * budget;
-    const RunTrace withTable = traceRun(path.file, false, budget, platformPumps);
-    const RunTrace checked = traceRun(path.file, true, 1, logicPumps);
+    const RunTrace withTable = traceRun(path, false, budget, platformPumps);
+    const RunTrace checked = traceRun(path, true, 1, logicPumps);
     EXPECT_EQ(withTable.exitStatus, checked.exitStatus);
     const std::vector<Call> calls = withoutPumps(withTable.calls), checkedCalls = withoutPumps(checked.calls);
     ASSERT_EQ(calls.size(), checkedCalls.size());
