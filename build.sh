@@ -23,6 +23,7 @@ packages=(
     qt6-base-dev
     libgl-dev
     fonts-ipafont-gothic
+    qt6-wayland
 )
 test_packages=(
     xvfb
@@ -33,6 +34,13 @@ test_packages=(
     clang
     libclang-rt-dev
     desktop-file-utils
+    weston
+    pulseaudio
+    pulseaudio-utils
+    sound-theme-freedesktop
+    dbus-daemon
+    at-spi2-core
+    python3-pyatspi
 )
 package_packages=(
     debhelper

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""The real program in a desktop session, driven as a screen reader's user drives it: Run, the
+first pattern, Next, the second, Quit from the menu bar, each through AT-SPI.
+
+    session_test.py --program build/bin/itanarabe [-k wayland_sounds]
+
+Each case starts its own session: a runtime folder, a display (a headless weston, or Xvfb), a
+D-Bus session bus for AT-SPI and, where the case has one, PulseAudio with a null sink whose monitor
+is recorded. Every pattern must be announced exactly once: under Wayland by the sound theme's bell
+on the sound server, under X by the X server's bell (and no sound besides). Without a sound server
+or without a sound theme the run is the same, silent. Every run must end with status 0 and leave
+nothing on standard error. Run it with Debian's python3, which has pyatspi.
+"""
+
+import argparse
+import contextlib
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import atspi  # noqa: E402
+import desktopharness as d  # noqa: E402
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine; a release build pauses within a second.
+PATTERN_TIMEOUT = 90.0
+SOUND_TIMEOUT = 20.0
+EXIT_TIMEOUT = 20.0
+
+ARGS = None
+
+
+def shown(accessible):
+    return accessible if atspi.showing(accessible) else None
+
+
+def run_two_patterns_and_quit(bus, app, at_pattern):
+    """Run, then at each of the first two patterns at_pattern(number) and Next (after the second,
+    Quit from the menu bar); the program must then end with status 0."""
+    window = bus.application(app)
+    run = atspi.wait_until("Run shown", lambda: shown(atspi.find(window, atspi.PUSH_BUTTON, "実行")),
+                           PATTERN_TIMEOUT, app)
+    next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+    number = atspi.find(window, atspi.TEXT)
+    atspi.press(run)
+    for pattern in (1, 2):
+        atspi.wait_until(f"pattern {pattern}: Next shown, the number box at {pattern}",
+                         lambda: atspi.showing(next_button) and atspi.text(number).strip() == str(pattern),
+                         PATTERN_TIMEOUT, app)
+        at_pattern(pattern)
+        if pattern == 1:
+            atspi.press(next_button)
+    atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+    status = app.wait(EXIT_TIMEOUT)
+    if status != 0:
+        raise x.TestFailure(f"Quit ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.folder_path = os.path.dirname(os.path.abspath(ARGS.program))
+
+    def run_session(self, platform, sound_server=True, theme=True, x_bells_per_pattern=0,
+                    sounds_per_pattern=0):
+        """One whole run in a fresh session (see the module's text); the counts are checked at
+        each pattern, before Next, and again once the program has ended."""
+        with d.RuntimeFolder() as folder:
+            display = x.XServer() if platform == "xcb" else d.Compositor(folder)
+            with display as server, atspi.Session(display=getattr(server, "display", None)) as bus:
+                sound = d.SoundServer(folder) if sound_server else contextlib.nullcontext()
+                bells = d.XBells(server.display) if platform == "xcb" else contextlib.nullcontext()
+                with sound as sound, bells as bells:
+                    extra = {}
+                    if not theme:
+                        # No sound theme anywhere the program would look for one.
+                        extra["XDG_DATA_DIRS"] = folder.empty
+                    if not sound_server:
+                        # No server to connect to, and none to be started on the program's behalf.
+                        config = os.path.join(folder.home, "client.conf")
+                        with open(config, "w", encoding="ascii") as f:
+                            f.write("autospawn = no\n")
+                        extra["PULSE_CLIENTCONFIG"] = config
+                    reference = self.reference_sound(sound) if sound is not None else None
+
+                    def at_pattern(pattern):
+                        if bells is not None:
+                            x.wait_for(f"{pattern * x_bells_per_pattern} X bell(s) at pattern {pattern}",
+                                       lambda: bells.rung() >= pattern * x_bells_per_pattern,
+                                       SOUND_TIMEOUT, interval=0.05, app=app)
+                            self.assertEqual(bells.rung(), pattern * x_bells_per_pattern,
+                                             f"X bells at pattern {pattern}")
+                        if sound is not None and sounds_per_pattern:
+                            sounds = sound.wait_for_sounds(1 + pattern * sounds_per_pattern, SOUND_TIMEOUT, app)
+                            self.check_like_reference(sounds[-1], reference, pattern)
+
+                    with x.App(d.Display(server, folder, extra), ARGS.program, self.folder_path) as app:
+                        run_two_patterns_and_quit(bus, app, at_pattern)
+                        self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                    if bells is not None:
+                        self.assertEqual(bells.rung(), 2 * x_bells_per_pattern, "X bells in the whole run")
+                    if sound is not None:
+                        # Whatever the program sent the server before it ended is recorded by now.
+                        sound.wait_recorded(sound.seconds_recorded() + 2 * d.QUIET_GAP)
+                        sounds = sound.sounds()
+                        self.assertEqual(len(sounds) - 1, 2 * sounds_per_pattern,
+                                         f"sounds of the program in the whole run (the first is the "
+                                         f"reference): {sounds}")
+
+    def reference_sound(self, sound):
+        """The theme's bell played once by paplay: what one sound of the program must look like."""
+        sound.play_file(d.THEME_BELL)
+        return sound.wait_for_sounds(1, SOUND_TIMEOUT)[0]
+
+    def check_like_reference(self, heard, reference, pattern):
+        # One bell, not two on top of each other: as long and about as loud as the theme's own.
+        _, length, energy = heard
+        _, reference_length, reference_energy = reference
+        self.assertLess(abs(length - reference_length), 0.05,
+                        f"the sound at pattern {pattern} lasts {length:.3f} s, the theme's bell {reference_length:.3f} s")
+        self.assertTrue(0.6 < energy / reference_energy < 1.5,
+                        f"the sound at pattern {pattern} has {energy / reference_energy:.2f} times the energy "
+                        f"of the theme's bell")
+
+    def test_wayland_sounds_the_theme_bell_once_per_pattern(self):
+        self.run_session("wayland", sounds_per_pattern=1)
+
+    def test_x11_rings_the_x_bell_once_per_pattern_and_plays_no_sound(self):
+        self.run_session("xcb", x_bells_per_pattern=1)
+
+    def test_wayland_without_a_sound_server_runs_silently(self):
+        self.run_session("wayland", sound_server=False)
+
+    def test_wayland_without_a_sound_theme_runs_silently(self):
+        self.run_session("wayland", theme=False)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
