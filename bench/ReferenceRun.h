@@ -3,6 +3,6 @@
 
 #include "BareRun.h"
 
-// Reads ./ita_data2.txt through the program's start-up, copies the table into local arrays and
-// runs the search with nothing checked, pumped or drawn; the counts are those of the bare run.
+// Reads ./ita_data2.txt through the program's start-up and runs the plain reference search
+// (reference/ReferenceSearch.h) on it; the counts are those of the bare run.
 RunCounts runReference(std::int64_t maxPatterns);

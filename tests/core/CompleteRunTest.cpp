@@ -1,6 +1,7 @@
 // The whole search of the shipped file, with Next pressed at every pause, on a counting platform.
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "reference/ReferenceSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,17 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
     session.platform.setScript(
         {{Trigger::everyWait(), Action::call("keep", keep)}, {Trigger::everyWait(), Action::next()}});
     session.load();
+    const FormState start = session.program.state;
     session.run();
 
     const CallCounts& counts = session.platform.counts();
+    // The plain search, run on the same table, counts alike.
+    const ReferenceCounts plain = referenceSearch(start, 0);
+    EXPECT_EQ(plain.failure, "");
+    EXPECT_EQ(plain.patterns, session.program.state.PatternCount);
+    EXPECT_EQ(plain.pumps, counts.pumps);
+    EXPECT_EQ(plain.placements * 5, counts.coloredCells);
+    EXPECT_EQ(plain.removals * 5, counts.whiteCells);
     EXPECT_EQ(session.program.state.PatternCount, 9356);
     EXPECT_EQ(counts.pauses, 9356);
     EXPECT_EQ(counts.beeps, 9356);
