@@ -112,8 +112,8 @@ public:
     // The logic pumps before every orientation it tries, over a billion times in a full search,
     // but calls this only once in pumpBudget() of its pumps (Program::pump counts the rest); the
     // budget is asked again after every call. A budget above 1 lets events wait while the search
-    // tries that many orientations (nanoseconds each, about a microsecond where a piece is placed
-    // and drawn), so a platform keeps it small against the latency it promises. A platform may
+    // tries that many orientations (quick each, slower where a piece is placed and drawn), so a
+    // platform keeps it small against the latency it promises. A platform may
     // also defer events inside this call, for a bounded time: the Qt platform lets Qt run at most
     // every 0.3 ms. The pause waits through waitForEvents, which defers nothing.
     virtual void pumpEvents() = 0;

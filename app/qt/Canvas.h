@@ -13,10 +13,9 @@
 // Only the last color of each rectangle matters, and flush paints the rectangles in the order of
 // their last drawings: for any pixel, the rectangle drawn over it last has the latest last drawing
 // of all that cover it, so it is painted over that pixel last and the picture comes out exactly
-// as if every rectangle had been painted one by one. The live run is about six times faster for
-// it. This holds only because painting is an opaque overwrite: a rectangle's pixels become its
-// color whatever was under them. With blending or smoothed edges, the earlier drawings left out
-// would show through, and the picture would depend on them.
+// as if every rectangle had been painted one by one. This holds only because painting is an opaque overwrite: a
+// rectangle's pixels become its color whatever was under them. With blending or smoothed edges, the earlier drawings
+// left out would show through, and the picture would depend on them.
 //
 // A rectangle is found by its corners, bit for bit, and its kind: the bits are mixed into one of
 // a thousand groups of a few ways in its kind's half of the table, and a slot in the group holds

@@ -24,15 +24,15 @@ public:
     void drawSquares(const SquareRun& squares) override;
 
     // The search pumps before every orientation it tries, well over a billion times in a full
-    // run, while one pass of Qt's event loop costs a microsecond or two. So this is called once
+    // run, while one pass of Qt's event loop costs a great many of its steps. So this is called once
     // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
     // still handled within half a millisecond of search time, and drawing reaches the screen
     // within about ten.
     void pumpEvents() override;
     int pumpBudget() const override { return kPumpBudget; }
-    // Pumps of the search per call. Reading the clock costs some 25 nanoseconds, ten times the
-    // search's own work for one orientation; 1024 orientations take a few microseconds, and under
-    // a tenth of a millisecond even where each one places and draws a piece.
+    // Pumps of the search per call. Reading the clock costs several times the search's own work
+    // for one orientation, so it is read once in this many; they take far less than the dispatch
+    // interval, even where each one places and draws a piece.
     static constexpr int kPumpBudget = 1024;
     // Blocks until the user does something, so a pause costs no processor time; whatever waits to
     // be painted is painted first.
