@@ -5,6 +5,7 @@
 #include "draw/BoardDrawing.h"
 #include "pieces/NumberReader.h"
 #include "pieces/Orientations.h"
+#include "pieces/QuotedText.h"
 
 void StartUp(Program& program)
 {
@@ -16,8 +17,13 @@ void StartUp(Program& program)
     s.CellSize = 50;
 
     const OpenedInput file = platform.openInput(kOrientationFile);
-    if (!file.file)
-        throw RunFailure{"ファイル \"" + std::string(kOrientationFile) + "\" を開けません: " + file.error};
+    if (!file.file) {
+        // Started from a menu, the user does not see which folder the program was started in.
+        const std::string folder = file.folder.empty()
+                                       ? std::string("現在のフォルダ (名前は不明)")
+                                       : "フォルダ " + quoteOutsideText(file.folder, file.folder.size());
+        throw RunFailure{folder + " のファイル \"" + std::string(kOrientationFile) + "\" を開けません: " + file.error};
+    }
 
     for (int piece = 1; piece <= kPieceCount; ++piece)
         s.PieceLeft[piece] = 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Controls of the main window that the logic acts on by name.
 enum class Control { Form1, Label1, Frame1, Label2, Text1, Command1, Command2, Command3, Picture1 };
@@ -80,8 +81,17 @@ public:
 
 // A file opened for input, or the reason it could not be opened (missing, no regular file).
 struct OpenedInput {
+    // A platform that cannot tell the folder leaves it out.
+    OpenedInput(std::unique_ptr<InputFile> opened, std::string reason, std::string lookedIn = {})
+        : file(std::move(opened)), error(std::move(reason)), folder(std::move(lookedIn))
+    {
+    }
+
     std::unique_ptr<InputFile> file;
     std::string error;
+    // When the file could not be opened: the absolute name of the folder its name was looked up
+    // in, for the message; empty when the platform cannot tell.
+    std::string folder;
 };
 
 class Platform {

@@ -6,12 +6,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::string systemReason(int error)
 {
     return std::strerror(error);
+}
+
+OpenedInput failure(int error)
+{
+    return {nullptr, systemReason(error), currentFolder()};
+}
+
+OpenedInput failure(std::string reason)
+{
+    return {nullptr, std::move(reason), currentFolder()};
 }
 
 // What the file is when it is not a regular file, for the reason given to the user.
@@ -70,17 +82,17 @@ OpenedInput openFromDisk(const std::string& name)
         fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return {nullptr, systemReason(errno)};
+        return failure(errno);
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        return {nullptr, systemReason(error)};
+        return failure(error);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return {nullptr, std::string("通常のファイルではなく") + kindOf(info.st_mode) + "です"};
+        return failure(std::string("通常のファイルではなく") + kindOf(info.st_mode) + "です");
     }
     // A regular file never blocks, but reads on a network file system may return early with
     // EAGAIN while O_NONBLOCK is set.
@@ -88,7 +100,23 @@ OpenedInput openFromDisk(const std::string& name)
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(fd);
-        return {nullptr, systemReason(error)};
+        return failure(error);
     }
     return {std::make_unique<DiskInput>(fd), {}};
+}
+
+std::string currentFolder()
+{
+    // ERANGE: the buffer is too small for the name. Past a megabyte the name counts as unknown.
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() >= (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    // Older C libraries give a folder that is no longer reachable from the root as
+    // "(unreachable)/...": no name the user could go to.
+    if (buffer[0] != '/')
+        return {};
+    return buffer.data();
 }

@@ -542,10 +542,10 @@ OpenedInput FakePlatform::openInput(const std::string& name)
     afterEnd("openInput");
     record(Call::readFile(name));
     if (const auto missing = m_missingFiles.find(name); missing != m_missingFiles.end())
-        return {nullptr, missing->second};
+        return {nullptr, missing->second, m_folder};
     const auto found = m_files.find(name);
     if (found == m_files.end())
-        return {nullptr, "No such file or directory"};
+        return {nullptr, "No such file or directory", m_folder};
     return {std::make_unique<FakeInput>(found->second, m_bytesServed), {}};
 }
 

@@ -134,6 +134,9 @@ public:
     void setFile(const std::string& name, std::string text);
     void setFile(const std::string& name, FakeFile file);
     void setMissingFile(const std::string& name, std::string error);
+    // The folder a file that cannot be opened is said to have been looked up in; empty: unknown.
+    void setFolder(std::string folder) { m_folder = std::move(folder); }
+    static constexpr const char* kFolder = "/home/user/pieces";
     // Bytes that reads of served files have given so far.
     std::uint64_t bytesServed() const { return m_bytesServed; }
     void setScript(std::vector<ScriptEntry> script);
@@ -189,6 +192,7 @@ private:
     Program* m_program = nullptr;
     std::map<std::string, std::shared_ptr<const FakeFile>> m_files;
     std::map<std::string, std::string> m_missingFiles; // and the reason they cannot be opened
+    std::string m_folder = kFolder;
     std::uint64_t m_bytesServed = 0;
     std::vector<ScriptEntry> m_script;
     std::int64_t m_nextScriptedPump = 0; // 0: no pump is scripted

@@ -206,11 +206,15 @@ TEST_P(ReaderFailureTest, ReportsOnceNamingTheFaultAndEndsWithStatusOne)
 INSTANTIATE_TEST_SUITE_P(
     Failures, ReaderFailureTest,
     ::testing::Values(
-        FailureCase{"MissingFile",
+        FailureCase{
+            "MissingFile",
+            true,
+            text("No such file or directory"),
+            {"フォルダ \"/home/user/pieces\" のファイル \"ita_data2.txt\" を開けません: No such file or directory"}},
+        FailureCase{"UnreadableFile",
                     true,
-                    text("No such file or directory"),
-                    {"ita_data2.txt", "を開けません: No such file or directory"}},
-        FailureCase{"UnreadableFile", true, text("Permission denied"), {"ita_data2.txt", "Permission denied"}},
+                    text("Permission denied"),
+                    {"フォルダ \"/home/user/pieces\" のファイル \"ita_data2.txt\" を開けません: Permission denied"}},
         FailureCase{"EmptyFile", false, text(""), {"ita_data2.txt", "693", " 0 "}},
         FailureCase{"OnlyBlankLines", false, text("\n \n\r\n"), {"ita_data2.txt", "693", " 0 "}},
         FailureCase{"SeparatorsOnly", false, filled("", ',', 20'000'000, "\n,\n"), {"ita_data2.txt", "693", " 0 "}},
@@ -267,6 +271,48 @@ INSTANTIATE_TEST_SUITE_P(
                     filled("", '\n', 2'147'483'700, "abc\n"),
                     {"2147483701 行目、向き 1 の 1 番目の値 \"abc\""}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct FolderCase {
+    const char* name;
+    std::string folder;
+    std::string named; // how the message begins
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MissingFileFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+} // namespace
+
+// The folder is outside text like any value of the file: quoted, escaped and cut to length.
+TEST_P(MissingFileFolderTest, NamesTheFolderItLookedIn)
+{
+    FakeSession session;
+    session.platform.setFolder(GetParam().folder);
+    session.load();
+    const std::vector<Call>& calls = session.platform.calls();
+    ASSERT_GE(calls.size(), 4u);
+    ASSERT_EQ(calls[3].kind, CallKind::ReportFailure);
+    EXPECT_EQ(calls[3].text,
+              GetParam().named + " のファイル \"ita_data2.txt\" を開けません: No such file or directory");
+    EXPECT_EQ(session.program.exitStatus(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, MissingFileFolderTest,
+    ::testing::Values(FolderCase{"Plain", "/usr/share/games/itanarabe", "フォルダ \"/usr/share/games/itanarabe\""},
+                      FolderCase{"Japanese", "/home/太郎/板並べ", "フォルダ \"/home/太郎/板並べ\""},
+                      FolderCase{"QuoteBackslashAndLineBreaks", "/tmp/a\"b\\c\nd\re",
+                                 "フォルダ \"/tmp/a\"b\\\\c\\x0Ad\\x0De\""},
+                      FolderCase{"LongerThanAQuote", "/home/user/" + std::string(40, 'x'),
+                                 "フォルダ \"/home/user/" + std::string(21, 'x') + "…\" (全 51 バイト)"},
+                      FolderCase{"Unknown", "", "現在のフォルダ (名前は不明)"}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 TEST(Reader, AcceptsThe32BitLimitsThemselves)
 {

@@ -8,7 +8,8 @@ ita_data2.txt (or none), made from the shipped file, under its own Xvfb.
 
 A rejected file must bring up the failure box (window title "itanarabe") within seconds, at
 start-up or, for values that only go wrong in the search, after Run; stderr must name the
-failure; Return dismisses the box and the program ends with status 1, not by a signal.
+failure (and, for a file that cannot be opened, the folder it was looked up in); Return
+dismisses the box and the program ends with status 1, not by a signal.
 
 An accepted file must give the window, a Run that reaches the first pattern, that pattern as the
 search gives it for the case's values, and an Abort that ends the program with status 0.
@@ -120,10 +121,15 @@ def walk_off_the_grid(values):
     return lines(recs)
 
 
+def cannot_open(reason):
+    """The failure of a file that cannot be opened, which names the case's folder, quoted."""
+    return lambda folder: f'フォルダ {x.quoted(folder)} のファイル "ita_data2.txt" を開けません: {reason}'
+
+
 # name, the file's text made from the shipped values (None: no file), when it fails
-# ("start" or "run"), and fragments the failure message must hold.
+# ("start" or "run"), and fragments the failure message must hold (or makes of the case's folder).
 REJECTED = [
-    ("no_file", lambda v: None, "start", ["ita_data2.txt"]),
+    ("no_file", lambda v: None, "start", [cannot_open("No such file or directory")]),
     ("empty_file", lambda v: "", "start", ["ita_data2.txt", "693"]),
     ("692_values", lambda v: lines(records(v[:692])), "start", ["ita_data2.txt", "692"]),
     ("word_for_a_number", lambda v: with_value(v, 16, "abc"), "start", ["ita_data2.txt", '"abc"']),
@@ -132,9 +138,9 @@ REJECTED = [
     ("piece_13", lambda v: with_value(v, 0, "13"), "run", ["PieceLeft[13]"]),
     ("piece_minus_1", lambda v: with_value(v, 0, "-1"), "run", ["PieceLeft[-1]"]),
     ("walk_leaves_the_grid", walk_off_the_grid, "run", ["Board["]),
-    ("named_pipe", fifo, "start", ["ita_data2.txt", "名前付きパイプ"]),
-    ("link_to_dev_zero", link_to("/dev/zero"), "start", ["ita_data2.txt", "キャラクタデバイス"]),
-    ("folder", lambda v: Special(os.mkdir), "start", ["ita_data2.txt", "ディレクトリ"]),
+    ("named_pipe", fifo, "start", [cannot_open("通常のファイルではなく名前付きパイプ (FIFO)です")]),
+    ("link_to_dev_zero", link_to("/dev/zero"), "start", [cannot_open("通常のファイルではなくキャラクタデバイスです")]),
+    ("folder", lambda v: Special(os.mkdir), "start", [cannot_open("通常のファイルではなくディレクトリです")]),
     # The program's own memory: a regular file to open, whose first read fails.
     ("read_fails", link_to("/proc/self/mem"), "start", ['"ita_data2.txt" を読み込めません']),
     ("value_of_8_mb", lambda v: with_value(v, 16, "9" * (8 << 20)), "start", ['"' + "9" * 32 + '…" (65536 バイト超)']),
@@ -186,7 +192,8 @@ class DataFileCase(unittest.TestCase):
                 server.click_on(shot, shot.run_button)
             box = server.find_window("itanarabe", timeout=BOX_TIMEOUT, app=app)
             message = x.wait_for("failure on stderr", lambda: _failure_line(app.stderr()), 5, app=app)
-            for fragment in fragments:
+            folder = os.path.realpath(self.folder.name)
+            for fragment in (f(folder) if callable(f) else f for f in fragments):
                 self.assertIn(fragment, message, "the failure message does not name the failure")
             if app.exited():
                 raise x.TestFailure(f"the program ended ({app.describe_status()}) with its failure box still up")

@@ -310,13 +310,18 @@ class Image:
 
 
 class App:
-    """The program under test, started in its own folder with stdout and stderr kept in files."""
+    """The program under test, started in its own folder with stdout and stderr kept in files.
 
-    def __init__(self, server, program, cwd, args=()):
+    env replaces the server's environment for it; closed lists standard descriptors (0, 1, 2) it
+    starts with closed, as a shell's 2>&- leaves them."""
+
+    def __init__(self, server, program, cwd, args=(), env=None, closed=()):
         self.server = server
         self.program = program
         self.cwd = cwd
         self.args = list(args)
+        self.env = env
+        self.closed = tuple(closed)
         self.proc = None
         self._out = None
         self._err = None
@@ -324,9 +329,17 @@ class App:
     def __enter__(self):
         self._out = tempfile.TemporaryFile()
         self._err = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([self.program, *self.args], cwd=self.cwd, env=self.server.env(),
+        closed = self.closed
+
+        def start_child():
+            _die_with_parent()
+            for fd in closed:
+                os.close(fd)
+
+        self.proc = subprocess.Popen([self.program, *self.args], cwd=self.cwd,
+                                     env=self.server.env() if self.env is None else self.env,
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err,
-                                     preexec_fn=_die_with_parent)
+                                     preexec_fn=start_child)
         return self
 
     def __exit__(self, *exc):
@@ -356,6 +369,16 @@ class App:
     def stderr(self):
         self._err.seek(0)
         return self._err.read().decode(errors="replace")
+
+
+def quoted(text):
+    """Printable text as the program's messages quote outside text: in double quotes, past 32
+    characters cut, with "…" and its length in bytes."""
+    if any(not c.isprintable() or c == "\\" for c in text):
+        raise TestFailure(f"quoted() knows only printable text without backslashes: {text!r}")
+    if len(text) <= 32:
+        return f'"{text}"'
+    return f'"{text[:32]}…" (全 {len(text.encode())} バイト)'
 
 
 def wait_for(description, probe, timeout, interval=0.2, app=None):
