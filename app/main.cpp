@@ -1,7 +1,54 @@
-// itanarabe: the program's entry, handed to the front end it was built with.
+// itanarabe: the program's entry: the standard streams, the command line, then the front end.
+#include "app/CommandLine.h"
 #include "app/FrontEnd.h"
+#include "platform/DiskInput.h"
+#include "platform/StandardStreams.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Writes the whole text to standard output; a failure (a full disk, a closed pipe) is reported on
+// standard error and gives status 1, so that a script sees it.
+int printOut(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    const std::string line =
+        std::string("itanarabe: 標準出力に書き込めません: ") + (errno != 0 ? std::strerror(errno) : "?") + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    return runFrontEnd(argc, argv);
+    if (!openClosedStandardStreams())
+        return 1;
+
+    const CommandLine line = readCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        return printOut(helpText(currentFolder()));
+    case CommandLine::Action::Version:
+        return printOut(versionText());
+    case CommandLine::Action::Refuse: {
+        const std::string refusal = refusalLine(line.refused);
+        std::fwrite(refusal.data(), 1, refusal.size(), stderr);
+        return kUsageStatus;
+    }
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    // Qt reads options of its own from the arguments it is given; it gets the program's name
+    // alone. Its settings by environment still apply.
+    static char fallbackName[] = "itanarabe";
+    char* qtArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    return runFrontEnd(1, qtArguments);
 }

@@ -4,6 +4,7 @@
 #include "app/Form1Events.h"
 #include "app/StartUp.h"
 #include "app/qt/Canvas.h"
+#include "app/qt/WindowPlace.h"
 #include "core/Program.h"
 
 #include <QAction>
@@ -340,6 +341,7 @@ int runForm(Form1& form, Program& program)
     Form1Events::load(program);
     if (program.ended())
         return program.exitStatus();
+    placeOnScreen(form);
     form.show();
     QApplication::exec();
     return program.exitStatus();

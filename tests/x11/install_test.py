@@ -227,6 +227,8 @@ class InstalledCopy(unittest.TestCase):
         # roff writes a path's hyphens as \- and may keep a dot from a request with \&.
         as_text = page.replace("\\-", "-").replace("\\&", "").replace("\\e", "\\")
         self.assertIn(os.path.dirname(data) + "/ita_data2.txt", as_text, "the manual page names another data folder")
+        for part in (".SH OPTIONS", ".B --help", ".B --version", '.SH "EXIT STATUS"', ".B 2\n"):
+            self.assertIn(part, as_text, "the manual page does not describe the command line")
 
     def test_files_name_the_final_prefix_when_staged_with_destdir(self):
         stage = os.path.join(self.work, "stage")
@@ -259,6 +261,25 @@ class InstalledCopy(unittest.TestCase):
         os.mkdir(empty)
         with x.XServer() as server, x.App(server, os.path.join(prefix, "bin", "itanarabe"), empty) as app:
             quit_from_the_menu(server, app)
+
+    def test_command_passes_its_arguments_on(self):
+        # From an empty folder the command starts the program in the data folder, which --help
+        # names as the one it reads from; a wrong argument reaches the program too.
+        prefix = os.path.join(self.work, "prefix")
+        install(prefix)
+        empty = os.path.join(self.work, "empty")
+        os.mkdir(empty)
+        command = os.path.join(prefix, "bin", "itanarabe")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        run = lambda *args: subprocess.run([command, *args], cwd=empty, env=env, stdin=subprocess.DEVNULL,
+                                           capture_output=True, text=True, timeout=EXIT_TIMEOUT)
+        done = run("--help")
+        self.assertEqual((done.returncode, done.stderr), (0, ""), done.stdout)
+        data_folder = os.path.realpath(os.path.join(prefix, "share", "itanarabe"))
+        self.assertIn("今のフォルダ: " + x.quoted(data_folder), done.stdout)
+        done = run("-platform", "offscreen")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn('"-platform"', done.stderr)
 
     def test_command_keeps_the_data_file_of_its_folder(self):
         x.require_tools("Xvfb", "xdotool", "import")
