@@ -14,8 +14,23 @@ set(ITANARABE_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/itanarabe" CACHE S
     "Folder of the program the command starts")
 set(ITANARABE_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/itanarabe" CACHE STRING
     "Folder of ita_data2.txt, where the program is started")
-# Software centres key their data on this; it is meant never to change once published.
-set(ITANARABE_APPSTREAM_ID "example.itanarabe.itanarabe" CACHE STRING "AppStream component id")
+# The project's homepage, for the AppStream metadata. PLACEHOLDER: the project has no homepage yet,
+# and .example is a domain reserved never to be anyone's. Set the real one here before publishing
+# the package: the AppStream id (the host's labels reversed, then "itanarabe") and the developer's
+# id come from its host, and software centres key their data on the id for good.
+set(ITANARABE_HOMEPAGE "https://itanarabe.example/" CACHE STRING
+    "The project's homepage (a placeholder until the project has one)")
+# Nothing in it that XML would read as markup.
+if(NOT ITANARABE_HOMEPAGE MATCHES "^https?://([a-z0-9-]+(\\.[a-z0-9-]+)+)(/[^<>&\"' ]*)?$")
+  message(FATAL_ERROR "ITANARABE_HOMEPAGE must be an http(s) URL with a lower-case host name: ${ITANARABE_HOMEPAGE}")
+endif()
+string(REGEX REPLACE "^www\\." "" host "${CMAKE_MATCH_1}")
+# AppStream ids take no hyphens: an underscore stands in for one.
+string(REPLACE "-" "_" host "${host}")
+string(REPLACE "." ";" labels "${host}")
+list(REVERSE labels)
+list(JOIN labels "." ITANARABE_DEVELOPER_ID)
+set(ITANARABE_APPSTREAM_ID "${ITANARABE_DEVELOPER_ID}.itanarabe")
 option(ITANARABE_REQUIRE_ICONS "Fail when ImageMagick is missing instead of installing the 32 x 32 XPM icon alone" OFF)
 
 if(TARGET itanarabe)

@@ -129,13 +129,47 @@ def check_entry(test, entry, command, data_folder):
     test.assertEqual(unescape_string(entry.get("Path", "")), data_folder)
 
 
+def appstream_version():
+    done = subprocess.run(["appstreamcli", "--version"], capture_output=True, text=True, timeout=30)
+    found = re.search(r"(\d+)\.(\d+)", done.stdout)
+    return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+
+
+def expected_appstream_notes(metainfo_file):
+    """What appstreamcli may say of the metainfo, as (tag, detail) pairs; everything else fails.
+
+    While the homepage is the placeholder of the build (a host under .example, a domain reserved
+    never to be anyone's) the id made from it has a top-level domain the validator does not know:
+    that one note says the placeholder is still set. AppStream before 1.0 (Debian 12's) does not
+    know the 1.0 <developer> element yet and says so."""
+    with open(metainfo_file, encoding="utf-8") as f:
+        text = f.read()
+    component_id = re.search(r"<id>([^<]*)</id>", text).group(1)
+    homepage = re.search(r'<url type="homepage">https?://([^/<]*)', text)
+    notes = set()
+    if homepage and homepage.group(1).endswith(".example"):
+        notes.add(("cid-maybe-not-rdns", component_id))
+    if appstream_version() < (1, 0):
+        notes.add(("unknown-tag", "developer"))
+    return notes
+
+
 def check_validators(test, entry_file, metainfo_file):
-    for tool, args in (("desktop-file-validate", [entry_file]),
-                       ("appstreamcli", ["validate", "--no-net", "--no-color", metainfo_file])):
-        path = shutil.which(tool)
-        test.assertIsNotNone(path, f"{tool} is not installed")
-        done = subprocess.run([path, *args], capture_output=True, text=True, timeout=60)
-        test.assertEqual(done.returncode, 0, f"{tool} complains: {done.stdout}{done.stderr}")
+    for tool in ("desktop-file-validate", "appstreamcli"):
+        test.assertIsNotNone(shutil.which(tool), f"{tool} is not installed")
+    done = subprocess.run(["desktop-file-validate", entry_file], capture_output=True, text=True, timeout=60)
+    test.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""), "desktop-file-validate complains")
+
+    # Every note counts, down to the pedantic ones: "E: id:line: tag detail", one a line.
+    done = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color", "--pedantic", metainfo_file],
+                          capture_output=True, text=True, timeout=60)
+    notes = set()
+    for line in done.stdout.splitlines():
+        found = re.match(r"^[EWIP]: \S+ (\S+) ?(.*)$", line)
+        if found:
+            notes.add((found.group(1), found.group(2).strip()))
+    test.assertEqual(done.returncode, 0, f"appstreamcli complains: {done.stdout}{done.stderr}")
+    test.assertEqual(notes, expected_appstream_notes(metainfo_file), f"appstreamcli says: {done.stdout}")
 
 
 def quit_from_the_menu(server, app):
