@@ -123,9 +123,17 @@ test)
     ctest --test-dir build --output-on-failure -j "$jobs"
     # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first report.
     build build-sanitize -DITANARABE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    # Leaks inside the system's own libraries (D-Bus at exit) are theirs, not the program's.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        LSAN_OPTIONS=suppressions="$PWD/tools/lsan-suppressions.txt" \
+    # What Qt's and the system's libraries keep until exit is theirs, not the program's; each Qt
+    # leaves something else, so each has its own suppressions.
+    qt=$(qtpaths6 --qt-version)
+    suppressions=$PWD/tools/lsan-suppressions-qt${qt%.*}.txt
+    if [ ! -f "$suppressions" ]; then
+        echo "No LeakSanitizer suppressions for Qt $qt: run the sanitizer suite without them, check that" >&2
+        echo "every leak it reports is the libraries' own, and write them to $suppressions" >&2
+        exit 1
+    fi
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions="$suppressions" \
         ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
     if [ -x fuzz/run-fuzz.sh ]; then
         fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"

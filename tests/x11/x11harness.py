@@ -39,8 +39,19 @@ NEXT_TWIPS = (3000, 120, 615, 375)
 _PR_SET_PDEATHSIG = 1
 DOUBLE_CLICK_GAP = 0.8  # seconds between two clicks of a test
 CLICK_HOLD = 0.15  # seconds the button stays down in a click
-LSAN_SUPPRESSIONS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
-                                                  "lsan-suppressions.txt"))
+
+
+def _lsan_suppressions():
+    """tools/lsan-suppressions-qtX.Y.txt for the Qt of this machine, as build.sh picks it."""
+    try:
+        version = subprocess.run(["qtpaths6", "--qt-version"], capture_output=True, text=True, timeout=30).stdout
+    except OSError:
+        version = ""
+    name = "lsan-suppressions-qt" + ".".join(version.strip().split(".")[:2]) + ".txt"
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", name))
+
+
+LSAN_SUPPRESSIONS = _lsan_suppressions()
 
 
 class TestFailure(AssertionError):
@@ -144,6 +155,10 @@ class XServer:
         # system libraries keep until exit is no leak of the program's.
         if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
             env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPPRESSIONS]))
+        # Qt is built without frame pointers: only whole stacks reach the functions of Qt's that
+        # the suppressions name. Slow, so only here, where the xcb integration's leaks are.
+        if "fast_unwind_on_malloc=" not in env.get("ASAN_OPTIONS", ""):
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
         env.update(extra or {})
         return env
 
