@@ -97,8 +97,8 @@ TEST_F(QtPlatformControls, FocusStaysOnAButtonHeldDownSoItsClickIsNotLost)
     // The pause gives Next the focus on every pass, and a pass can fall between the press and the
     // release of a click on Abort, by mouse or by keyboard.
     form.show();
-    QApplication::setActiveWindow(&form); // focus belongs to the active window only
-    ASSERT_TRUE(form.isActiveWindow());
+    form.activateWindow(); // focus belongs to the active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     platform.setVisible(Control::Frame1, true);
     int clicks = 0;
     QObject::connect(form.Command3(), &QPushButton::clicked, [&] { ++clicks; });
