@@ -5,9 +5,12 @@
 #   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
 #                      a bounded fuzz run and the format check; then build the package, install
 #                      it with apt, open it from its menu entry and as the command, purge it
+#   ./build.sh test-release  the same without the sanitizer and fuzz runs
 #   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3
 #   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
 #                      with debhelper and check it with lintian
+#
+# As root, or as a user who may use sudo: it installs packages and the built package with apt.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -112,7 +115,7 @@ run)
     cd build/bin
     exec ./itanarabe
     ;;
-test)
+test | test-release)
     install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
     if [ "$release" = 12 ]; then
         tools/check-format.sh
@@ -121,22 +124,24 @@ test)
     fi
     build build
     ctest --test-dir build --output-on-failure -j "$jobs"
-    # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first report.
-    build build-sanitize -DITANARABE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    # What Qt's and the system's libraries keep until exit is theirs, not the program's; each Qt
-    # leaves something else, so each has its own suppressions.
-    qt=$(qtpaths6 --qt-version)
-    suppressions=$PWD/tools/lsan-suppressions-qt${qt%.*}.txt
-    if [ ! -f "$suppressions" ]; then
-        echo "No LeakSanitizer suppressions for Qt $qt: run the sanitizer suite without them, check that" >&2
-        echo "every leak it reports is the libraries' own, and write them to $suppressions" >&2
-        exit 1
-    fi
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions="$suppressions" \
-        ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
-    if [ -x fuzz/run-fuzz.sh ]; then
-        fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
+    if [ "$1" = test ]; then
+        # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first report.
+        build build-sanitize -DITANARABE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        # What Qt's and the system's libraries keep until exit is theirs, not the program's; each Qt
+        # leaves something else, so each has its own suppressions.
+        qt=$(qtpaths6 --qt-version)
+        suppressions=$PWD/tools/lsan-suppressions-qt${qt%.*}.txt
+        if [ ! -f "$suppressions" ]; then
+            echo "No LeakSanitizer suppressions for Qt $qt: run the sanitizer suite without them, check that" >&2
+            echo "every leak it reports is the libraries' own, and write them to $suppressions" >&2
+            exit 1
+        fi
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions="$suppressions" \
+            ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+        if [ -x fuzz/run-fuzz.sh ]; then
+            fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
+        fi
     fi
     deb=$(package)
     python3 tests/x11/package_test.py --deb "$deb"
@@ -152,7 +157,7 @@ bench)
     ./itanarabe-bench --both --repeat 3
     ;;
 *)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
