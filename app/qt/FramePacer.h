@@ -1,0 +1,94 @@
+// The pace of the live search: a frame of placements and removals, then the event loop until the next frame.
+#pragma once
+
+#include "core/Platform.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Where the pacer reads the time and how Qt's event loop is woken when a frame is due: the steady
+// clock and a timer in the program, a clock of their own in tests.
+class FrameClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~FrameClock() = default;
+    virtual TimePoint now() = 0;
+    // Qt's event loop, should it be sleeping then, wakes at this moment or soon after. One wake-up
+    // stands at a time: a new one takes the place of the last.
+    virtual void wakeAt(TimePoint at) = 0;
+    virtual void cancelWake() = 0;
+};
+
+class SteadyFrameClock final : public FrameClock {
+public:
+    SteadyFrameClock();
+
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    // A timer of whole milliseconds, rounded up: the wait it ends is never cut short, and is
+    // at most a millisecond long, while the frames keep to the period the pacer works out.
+    void wakeAt(TimePoint at) override;
+    void cancelWake() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer; // its timeout is connected to nothing: it only wakes the loop
+};
+
+// While the search runs in the window, each frame the display shows gets at most kMovesPerFrame
+// placements and removals. The Qt platform counts the cells drawn, and once a frame is full it
+// shows the canvas and lets the pacer run Qt's event loop, asleep between events, until the next
+// frame is due: the search goes on from there. Without it the search outruns any display, and a
+// person sees only the finished patterns.
+class FramePacer {
+public:
+    // At 60 frames a second this brings the first pattern (10,508 placements and removals) after
+    // about six seconds, and the next ones about three seconds apart: the pieces placed first hold
+    // still, the working edge moves and backtracks show as clearings. A few times more per frame
+    // and the board is noise; a third as many and it is tedious.
+    static constexpr int kMovesPerFrame = 30;
+    static constexpr int kCellsPerFrame = kMovesPerFrame * SquareRun::kCapacity;
+
+    // The frame rate where the screen gives none, or one no display has.
+    static constexpr double kDefaultRate = 60;
+    static constexpr double kLowestRate = 20;
+    static constexpr double kHighestRate = 600;
+
+    // refreshRate: the display's frames per second as the screen reports it, asked at every frame.
+    FramePacer(FrameClock& clock, std::function<double()> refreshRate);
+
+    void cellsDrawn(int count) { m_cells += count; }
+    bool frameFull() const { return m_cells >= kCellsPerFrame; }
+    // The frame drawn is on its way to the screen: runs Qt's event loop, sleeping while nothing
+    // happens, until the next frame is due or stop() says to stop (the program has ended). The
+    // next frame is due a period after this one was; one that is already late does not wait, but
+    // the events waiting are still handled, and the frames after it keep the period from then on.
+    void waitForNextFrame(const std::function<bool()>& stop);
+    // Something else held the search, a pause at a pattern: the next frame starts now, empty, and
+    // is shown as soon as it is full.
+    void restart();
+
+    // The time between two frames at a rate the screen reports: kDefaultRate where it is not a
+    // positive number, and kept between kLowestRate and kHighestRate.
+    static std::chrono::nanoseconds periodOf(double rate);
+
+private:
+    FrameClock& m_clock;
+    std::function<double()> m_refreshRate;
+    std::int64_t m_cells = 0; // drawn in this frame
+    // When the frame being drawn was due to start; none before the first, which starts when it is shown.
+    std::optional<FrameClock::TimePoint> m_frameDue;
+};
+
+// What the environment asks of the pace: ITANARABE_UNPACED=1 runs the search as fast as it goes,
+// for tests and measurements; unset, empty or 0 paces it. Any other value is refused, with a message.
+struct PacingChoice {
+    bool paced = true;
+    std::string error; // the message when the value is refused
+};
+PacingChoice pacingFromEnvironment();
+inline constexpr const char* kUnpacedVariable = "ITANARABE_UNPACED";
