@@ -122,7 +122,11 @@ private:
 
 // The program as main puts it together.
 struct LiveProgram {
-    LiveProgram() { form.attach(program); }
+    LiveProgram()
+    {
+        form.attach(program);
+        platform.setPaced(false); // the search as fast as it goes, as nobody watches
+    }
     Form1 form;
     QtPlatform platform{form};
     Program program{platform};

@@ -24,8 +24,15 @@ void SteadyFrameClock::wakeAt(TimePoint at)
 }
 
 FramePacer::FramePacer(FrameClock& clock, std::function<double()> refreshRate)
-    : m_clock(clock), m_refreshRate(std::move(refreshRate))
+    : m_clock(&clock), m_refreshRate(std::move(refreshRate))
 {
+}
+
+void FramePacer::setClock(FrameClock& clock)
+{
+    m_clock = &clock;
+    m_cells = 0;
+    m_frameDue.reset();
 }
 
 std::chrono::nanoseconds FramePacer::periodOf(double rate)
@@ -42,7 +49,7 @@ std::chrono::nanoseconds FramePacer::periodOf(double rate)
 void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
 {
     m_cells = 0;
-    const FrameClock::TimePoint now = m_clock.now();
+    const FrameClock::TimePoint now = m_clock->now();
     const std::chrono::nanoseconds period = periodOf(m_refreshRate());
     const FrameClock::TimePoint due = m_frameDue ? *m_frameDue + period : now + period;
     if (due <= now) {
@@ -54,17 +61,17 @@ void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
     }
     m_frameDue = due;
     // Qt's loop sleeps until something happens: an event of the window, or the wake-up.
-    while (!stop() && m_clock.now() < due) {
-        m_clock.wakeAt(due);
+    while (!stop() && m_clock->now() < due) {
+        m_clock->wakeAt(due);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    m_clock.cancelWake();
+    m_clock->cancelWake();
 }
 
 void FramePacer::restart()
 {
     m_cells = 0;
-    m_frameDue = m_clock.now();
+    m_frameDue = m_clock->now();
 }
 
 PacingChoice pacingFromEnvironment()

@@ -46,10 +46,10 @@ private:
 // person sees only the finished patterns.
 class FramePacer {
 public:
-    // At 60 frames a second this brings the first pattern (10,508 placements and removals) after
-    // about six seconds, and the next ones about three seconds apart: the pieces placed first hold
-    // still, the working edge moves and backtracks show as clearings. A few times more per frame
-    // and the board is noise; a third as many and it is tedious.
+    // With the shipped file the first pattern is 10,508 placements and removals in: at 60 frames
+    // a second, 350 frames and about six seconds. At this pace the pieces placed first hold still,
+    // the working edge moves and backtracks show as clearings; a few times more per frame and the
+    // board is noise, a third as many and it is tedious.
     static constexpr int kMovesPerFrame = 30;
     static constexpr int kCellsPerFrame = kMovesPerFrame * SquareRun::kCapacity;
 
@@ -60,6 +60,8 @@ public:
 
     // refreshRate: the display's frames per second as the screen reports it, asked at every frame.
     FramePacer(FrameClock& clock, std::function<double()> refreshRate);
+    // From now on the pace keeps to this clock; the frame being drawn starts afresh.
+    void setClock(FrameClock& clock);
 
     void cellsDrawn(int count) { m_cells += count; }
     bool frameFull() const { return m_cells >= kCellsPerFrame; }
@@ -77,7 +79,7 @@ public:
     static std::chrono::nanoseconds periodOf(double rate);
 
 private:
-    FrameClock& m_clock;
+    FrameClock* m_clock;
     std::function<double()> m_refreshRate;
     std::int64_t m_cells = 0; // drawn in this frame
     // When the frame being drawn was due to start; none before the first, which starts when it is shown.

@@ -2,6 +2,7 @@
 #include "app/FrontEnd.h"
 
 #include "app/qt/Form1.h"
+#include "app/qt/FramePacer.h"
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 #include "pieces/QuotedText.h"
@@ -110,11 +111,18 @@ void passHeldMessagesOn()
 
 int runFrontEnd(int argc, char** argv)
 {
+    const PacingChoice pacing = pacingFromEnvironment();
+    if (!pacing.error.empty()) {
+        const std::string line = "itanarabe: " + pacing.error + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return 1;
+    }
     g_previousHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     passHeldMessagesOn();
     Form1 form;
     QtPlatform platform(form);
+    platform.setPaced(pacing.paced);
     Program program(platform);
     return runForm(form, program);
 }

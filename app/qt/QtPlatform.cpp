@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -32,7 +33,13 @@ constexpr auto kFlushInterval = 8ms;
 
 } // namespace
 
-QtPlatform::QtPlatform(Form1& form) : m_form(form), m_canvas(*form.Picture1()) {}
+QtPlatform::QtPlatform(Form1& form)
+    : m_form(form), m_canvas(*form.Picture1()), m_framePacer(m_steadyClock, [&form] {
+          const QScreen* screen = form.screen();
+          return screen != nullptr ? screen->refreshRate() : 0.0;
+      })
+{
+}
 
 QWidget* QtPlatform::widget(Control control) const
 {
@@ -132,6 +139,8 @@ void QtPlatform::drawSquares(const SquareRun& squares)
 
 void QtPlatform::pumpEvents()
 {
+    if (m_paced && m_framePacer.frameFull())
+        return showFrame();
     const Clock::time_point now = Clock::now();
     if (now - m_lastDispatch < kDispatchInterval)
         return;
@@ -154,6 +163,13 @@ void QtPlatform::flushCanvas(Clock::time_point now)
     m_lastFlush = now;
 }
 
+void QtPlatform::showFrame()
+{
+    flushCanvas(Clock::now());
+    m_framePacer.waitForNextFrame([this] { return m_ended; });
+    m_lastDispatch = Clock::now();
+}
+
 void QtPlatform::waitForEvents()
 {
     ++m_waits;
@@ -162,6 +178,7 @@ void QtPlatform::waitForEvents()
         flushCanvas(Clock::now());
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_lastDispatch = Clock::now();
+    m_framePacer.restart();
 }
 
 void QtPlatform::beep()

@@ -1,6 +1,7 @@
 // The platform the program's logic runs on, made of the Form1 window and the Qt event loop.
 #pragma once
 
+#include "app/qt/FramePacer.h"
 #include "core/Platform.h"
 
 #include <chrono>
@@ -28,8 +29,12 @@ public:
     // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
     // still handled within half a millisecond of search time, and drawing reaches the screen
     // within about ten.
+    //
+    // While paced, the search goes at the display's pace (FramePacer): once a frame holds its
+    // placements and removals, the pump that follows shows the canvas and runs Qt's loop until
+    // the next frame. The budget is then 1, so that this pump is the one right after the last move.
     void pumpEvents() override;
-    int pumpBudget() const override { return kPumpBudget; }
+    int pumpBudget() const override { return m_paced ? 1 : kPumpBudget; }
     // Pumps of the search per call. Reading the clock costs several times the search's own work
     // for one orientation, so it is read once in this many; they take far less than the dispatch
     // interval, even where each one places and draws a piece.
@@ -46,6 +51,13 @@ public:
     void reportFailure(const std::string& message) override;
     // For tests under the offscreen platform that look at the box.
     void setFailureBoxOnAnyPlatform(bool always) { m_failureBoxAlways = always; }
+
+    // Paced unless told otherwise: tests and benches that need the whole search run it unpaced,
+    // and the program when the environment says so (pacingFromEnvironment).
+    void setPaced(bool paced) { m_paced = paced; }
+    bool paced() const { return m_paced; }
+    // For tests: the clock the pace keeps to, in place of the steady one.
+    void setFrameClock(FrameClock& clock) { m_framePacer.setClock(clock); }
 
     bool ended() const { return m_ended; }
     int exitStatus() const { return m_exitStatus; }
@@ -65,15 +77,20 @@ private:
     void countFills(std::int32_t color, int count)
     {
         (color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
+        m_framePacer.cellsDrawn(count);
     }
     void dispatch(Clock::time_point now);
     void flushCanvas(Clock::time_point now);
+    void showFrame();
 
     Form1& m_form;
     Canvas& m_canvas; // Picture1, at hand for the search's drawing
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;
+    bool m_paced = true;
+    SteadyFrameClock m_steadyClock;
+    FramePacer m_framePacer;
 
     std::int64_t m_dispatches = 0;
     std::int64_t m_waits = 0;

@@ -1,10 +1,11 @@
-// Tests of the frame pacer on a clock of its own: frames of the constant's moves on the display's period, Qt run
-// between.
+// Tests of the frame pacer on a clock of its own: frames of 30 moves on the display's period, Qt's loop between.
 #include "WindowSession.h"
 
+#include "FakeFrameClock.h"
 #include "app/qt/FramePacer.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -20,44 +21,11 @@ using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 using TimePoint = FrameClock::TimePoint;
 
-// Time stands still until the pacer asks to be woken; the wake-up comes as a timer of Qt's loop
-// a couple of real milliseconds later and moves the time on to the moment asked for. A wait that
-// went round its loop without sleeping would ask again and again meanwhile.
-class FakeFrameClock final : public FrameClock {
-public:
-    FakeFrameClock()
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_now = std::max(m_now, m_wake); });
-    }
-
-    TimePoint now() override { return m_now; }
-    void wakeAt(TimePoint at) override
-    {
-        asked.push_back(at);
-        // The same wake-up asked for again keeps its timer, which a loop that never sleeps would
-        // otherwise put off for ever.
-        if (!m_timer.isActive() || at != m_wake)
-            m_timer.start(2ms);
-        m_wake = at;
-        if (onWakeAsked)
-            onWakeAsked();
-    }
-    void cancelWake() override { m_timer.stop(); }
-
-    void advance(nanoseconds by) { m_now += by; }
-    bool wakeStands() const { return m_timer.isActive(); }
-
-    std::vector<TimePoint> asked;      // every wake-up asked for, in order
-    std::function<void()> onWakeAsked; // runs inside the wait, once for each wake-up asked for
-
-private:
-    TimePoint m_now{1000s};
-    TimePoint m_wake{};
-    QTimer m_timer;
-};
-
 struct PacerFixture : QtTest {
+    // What the application posted itself on its way up is handled before the first frame, so that
+    // every pass of the loop in a wait is the pacer's own.
+    PacerFixture() { QCoreApplication::processEvents(); }
+
     FakeFrameClock clock;
     double rate = 60;
     FramePacer pacer{clock, [this] { return rate; }};

@@ -194,8 +194,10 @@ TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
     EXPECT_EQ(QColor(picture.pixel(w / 4, h * 3 / 4)), QColor(255, 255, 255));
 }
 
-// The logic's pump, which calls the platform once in its budget of pumps.
+// The logic's pump, which calls the platform once in its budget of pumps: here the budget of the
+// unpaced search (PacedSearchTest has the paced one).
 struct QtPlatformPump : PlatformFixture {
+    QtPlatformPump() { platform.setPaced(false); }
     Program program{platform};
 };
 

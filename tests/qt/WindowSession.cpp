@@ -90,6 +90,8 @@ OpenedInput ScriptedPlatform::openInput(const std::string& name)
 
 WindowSession::WindowSession()
 {
+    // The tests of the window run the search at full speed; those of its pace turn the pace on.
+    qt.setPaced(false);
     form.attach(program);
 }
 

@@ -4,7 +4,8 @@
     data_file_test.py --program build/bin/itanarabe --data data/ita_data2.txt [-k rejected|accepted]
 
 Each case runs the program in a fresh temporary folder that holds only that case's
-ita_data2.txt (or none), made from the shipped file, under its own Xvfb.
+ita_data2.txt (or none), made from the shipped file, under its own Xvfb, with the search unpaced:
+these cases are about the file, and pace_test.py is about the pace.
 
 A rejected file must bring up the failure box (window title "itanarabe") within seconds, at
 start-up or, for values that only go wrong in the search, after Run; stderr must name the
@@ -183,7 +184,7 @@ class DataFileCase(unittest.TestCase):
 
     def check_rejected(self, name, make, when, fragments):
         self.write_case(make(self.shipped))
-        with x.XServer() as server, x.App(server, ARGS.program, self.folder.name) as app:
+        with x.XServer() as server, x.App(server, ARGS.program, self.folder.name, env=server.env(x.UNPACED)) as app:
             if when == "run":
                 form = server.find_window("Form1", app=app)
                 shot = x.wait_for_run_button(server, form, app)
@@ -216,7 +217,7 @@ class DataFileCase(unittest.TestCase):
         self.write_case(case)
         text = case.values_text if isinstance(case, Special) else case
         values = [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
-        with x.XServer() as server, x.App(server, ARGS.program, self.folder.name) as app:
+        with x.XServer() as server, x.App(server, ARGS.program, self.folder.name, env=server.env(x.UNPACED)) as app:
             _, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
             x.check_first_pattern(image, values)
             if name in LARGE:

@@ -147,7 +147,7 @@ class XServer:
         env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
-                     "SESSION_MANAGER"):
+                     "SESSION_MANAGER", "ITANARABE_UNPACED"):
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -322,6 +322,11 @@ class Image:
             found.append((left, top, right, bottom, count))
         found.sort(key=lambda r: (r[2] - r[0] + 1) * (r[3] - r[1] + 1), reverse=True)
         return found
+
+
+# For the program's environment: the search as fast as it goes, for tests that are not about its
+# pace (App(..., env=server.env(UNPACED))).
+UNPACED = {"ITANARABE_UNPACED": "1"}
 
 
 class App:
