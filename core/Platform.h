@@ -125,7 +125,9 @@ public:
     // tries that many orientations (quick each, slower where a piece is placed and drawn), so a
     // platform keeps it small against the latency it promises. A platform may
     // also defer events inside this call, for a bounded time: the Qt platform lets Qt run at most
-    // every 0.3 ms. The pause waits through waitForEvents, which defers nothing.
+    // every 0.3 ms. It may also hold the search here, running every event that comes meanwhile:
+    // the Qt platform, while paced, waits for the display's next frame once a frame's worth of
+    // placements and removals is drawn. The pause waits through waitForEvents, which defers nothing.
     virtual void pumpEvents() = 0;
     // Pumps of the logic per call of pumpEvents: 1 (the default) calls it for every pump.
     virtual int pumpBudget() const { return 1; }

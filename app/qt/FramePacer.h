@@ -30,8 +30,8 @@ public:
     SteadyFrameClock();
 
     TimePoint now() override { return std::chrono::steady_clock::now(); }
-    // A timer of whole milliseconds, rounded up: the wait it ends is never cut short, and is
-    // at most a millisecond long, while the frames keep to the period the pacer works out.
+    // A timer of whole milliseconds, rounded up: the wait it ends is never cut short, and at most
+    // a millisecond longer, while the frames keep to the period the pacer works out.
     void wakeAt(TimePoint at) override;
     void cancelWake() override { m_timer.stop(); }
 
@@ -53,7 +53,7 @@ public:
     static constexpr int kMovesPerFrame = 30;
     static constexpr int kCellsPerFrame = kMovesPerFrame * SquareRun::kCapacity;
 
-    // The frame rate where the screen gives none, or one no display has.
+    // The frame rate where the screen gives none, and the range a rate it gives is kept to.
     static constexpr double kDefaultRate = 60;
     static constexpr double kLowestRate = 20;
     static constexpr double kHighestRate = 600;

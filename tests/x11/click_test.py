@@ -19,7 +19,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11harness as x  # noqa: E402
 
-# Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
+# Generous for a sanitizer build on a loaded machine; at the display's pace the first pattern comes
+# after about six seconds, and the second soon after it.
 PATTERN_TIMEOUT = 90.0
 
 ARGS = None

@@ -8,11 +8,13 @@ After Run the board must change between screenshots taken at least 50 ms apart (
 frame, not all at once), the program must use a small share of a core while it goes at that pace
 (it sleeps between frames, from /proc/PID/stat), and the first pattern, 10,508 placements and
 removals away at 30 a frame, must come after about 350 frames: no sooner than half of that, and
-well within a bound that allows for a loaded machine and a sanitizer build.
+well within a bound that allows for a loaded machine and a sanitizer build. The switch that
+unpaces the search, ITANARABE_UNPACED, must refuse a value other than 0 or 1 at start-up.
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -101,6 +103,20 @@ class Pace(unittest.TestCase):
             self.assertLess(seconds, LATEST_FIRST_PATTERN, f"the first pattern came {seconds:.2f} s after Run, {expected}")
             print(f"first pattern {seconds:.2f} s after Run; {100 * cpu_used / wall:.1f} % of a core while paced; "
                   f"{len(boards)} screenshots all different", file=sys.stderr)
+
+    def test_the_switch_takes_0_or_1_and_any_other_value_ends_the_program_with_a_message(self):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        for value in ("yes", "2", " 1", "1" * 100000):
+            with self.subTest(value=value[:8]):
+                env = dict(os.environ, ITANARABE_UNPACED=value, QT_QPA_PLATFORM="offscreen")
+                done = subprocess.run([ARGS.program], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                lines = done.stderr.decode(errors="replace").splitlines()
+                refusals = [line for line in lines if line.startswith("itanarabe: ")]
+                self.assertEqual(len(refusals), 1, lines)
+                self.assertIn("ITANARABE_UNPACED", refusals[0])
+                self.assertLess(len(refusals[0]), 300, "the value is quoted in part")
 
 
 def main():
