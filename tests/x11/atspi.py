@@ -35,8 +35,9 @@ warnings.filterwarnings("ignore", category=ImportWarning)
 pyatspi = None  # loaded by Session, once its bus is in place
 GLib = None
 
-# Roles by the names AT-SPI gives them (Accessible.getRoleName()).
-PUSH_BUTTON = "push button"
+# Roles by the names AT-SPI gives them (Accessible.getRoleName()); a tuple holds the names of one
+# role across versions: at-spi2-core 2.56 (Debian 13) names a push button "button".
+PUSH_BUTTON = ("push button", "button")
 MENU_ITEM = "menu item"
 TEXT = "text"
 LABEL = "label"
@@ -220,16 +221,19 @@ def descendants(root):
             queue.append(child)
 
 
+def has_role(accessible, role):
+    return role is None or accessible.getRoleName() in ((role,) if isinstance(role, str) else role)
+
+
 def find_all(root, role=None, name=None):
-    return [a for a in descendants(root)
-            if (role is None or a.getRoleName() == role) and (name is None or a.name == name)]
+    return [a for a in descendants(root) if has_role(a, role) and (name is None or a.name == name)]
 
 
 def find(root, role=None, name=None):
     """The first object under root with that role and name (None matches any); TestFailure naming
     what the tree holds when there is none."""
     for accessible in descendants(root):
-        if (role is None or accessible.getRoleName() == role) and (name is None or accessible.name == name):
+        if has_role(accessible, role) and (name is None or accessible.name == name):
             return accessible
     raise x.TestFailure(f"no {role or 'object'} named {name!r} in the tree:\n{outline(root)}")
 
