@@ -129,9 +129,7 @@ class Compositor:
             env.pop(name, None)
         env["WAYLAND_DISPLAY"] = self.SOCKET
         env["QT_QPA_PLATFORM"] = "wayland"
-        if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
-            env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
-                                                         "suppressions=" + x.LSAN_SUPPRESSIONS]))
+        x.add_sanitizer_options(env)
         env.update(extra or {})
         return env
 

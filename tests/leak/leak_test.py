@@ -25,9 +25,7 @@ REPORT = "ERROR: LeakSanitizer: detected memory leaks"
 def offscreen_env():
     env = dict(os.environ)
     env["QT_QPA_PLATFORM"] = "offscreen"
-    if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + x.LSAN_SUPPRESSIONS]))
-    return env
+    return x.add_sanitizer_options(env)
 
 
 def run_probe(platform, args):

@@ -54,6 +54,23 @@ def _lsan_suppressions():
 LSAN_SUPPRESSIONS = _lsan_suppressions()
 
 
+def add_sanitizer_options(env):
+    """What a sanitizer build of the program needs under a display server of its own.
+
+    It reports leaks at exit, and a report changes the exit status: what Qt's and the system's
+    libraries keep until exit is no leak of the program's. Qt is built without frame pointers, so
+    only whole stacks reach the functions of Qt's that the suppressions name; slow, so only for
+    the programs started here, where the platform integrations' leaks are. The count of
+    suppressed leaks stays off standard error, which some tests expect to be empty."""
+    if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPPRESSIONS]))
+    if "print_suppressions=" not in env.get("LSAN_OPTIONS", ""):
+        env["LSAN_OPTIONS"] += ":print_suppressions=0"
+    if "fast_unwind_on_malloc=" not in env.get("ASAN_OPTIONS", ""):
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+    return env
+
+
 class TestFailure(AssertionError):
     """A check of the test failed; the message says which and what was seen."""
 
@@ -151,14 +168,7 @@ class XServer:
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
-        # A sanitizer build reports leaks at exit, and a report changes the exit status; what the
-        # system libraries keep until exit is no leak of the program's.
-        if "suppressions=" not in env.get("LSAN_OPTIONS", ""):
-            env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + LSAN_SUPPRESSIONS]))
-        # Qt is built without frame pointers: only whole stacks reach the functions of Qt's that
-        # the suppressions name. Slow, so only here, where the xcb integration's leaks are.
-        if "fast_unwind_on_malloc=" not in env.get("ASAN_OPTIONS", ""):
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]))
+        add_sanitizer_options(env)
         env.update(extra or {})
         return env
 
