@@ -3,6 +3,7 @@
 
 #include "app/Form1Events.h"
 #include "app/StartUp.h"
+#include "app/qt/Accessibility.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/WindowPlace.h"
 #include "core/Program.h"
@@ -170,6 +171,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     connectEvents();
+    describeForScreenReaders(*this);
 
     // The stored size is the client area below the menu bar, so every control fits at its
     // designed place. The window opens just large enough for it and may be made larger, its

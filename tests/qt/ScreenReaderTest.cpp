@@ -1,0 +1,110 @@
+// Tests of what the window tells a screen reader, read through Qt's accessibility interface.
+#include "WindowSession.h"
+
+#include "app/qt/Canvas.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+
+namespace {
+
+using ScreenReader = QtTest;
+
+QAccessibleInterface* accessible(QWidget* widget)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    if (interface == nullptr)
+        ADD_FAILURE() << "no accessible interface for " << widget->objectName().toStdString();
+    return interface;
+}
+
+std::string told(QWidget* widget, QAccessible::Text text)
+{
+    QAccessibleInterface* interface = accessible(widget);
+    return interface == nullptr ? std::string() : interface->text(text).toStdString();
+}
+
+TEST_F(ScreenReader, EveryControlIsNamedInTheWindowsLanguageWithTheRoleOfWhatItIs)
+{
+    struct Case {
+        const char* control;
+        QWidget* (*widget)(const Form1&);
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Picture1", [](const Form1& f) -> QWidget* { return f.Picture1(); }, QAccessible::Graphic, "盤面"},
+        {"Frame1", [](const Form1& f) -> QWidget* { return f.Frame1(); }, QAccessible::Grouping, "パターン"},
+        {"Text1", [](const Form1& f) -> QWidget* { return f.Text1(); }, QAccessible::EditableText, "パターン番号"},
+        {"Label2", [](const Form1& f) -> QWidget* { return f.Label2(); }, QAccessible::StaticText, "パターン番号"},
+        {"Label1", [](const Form1& f) -> QWidget* { return f.Label1(); }, QAccessible::StaticText, "板　並　べ"},
+        {"Command1", [](const Form1& f) -> QWidget* { return f.Command1(); }, QAccessible::Button, "実行"},
+        {"Command2", [](const Form1& f) -> QWidget* { return f.Command2(); }, QAccessible::Button, "次へ"},
+        {"Command3", [](const Form1& f) -> QWidget* { return f.Command3(); }, QAccessible::Button, "中止"},
+    };
+    Form1 form;
+    form.Frame1()->show();
+    form.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleInterface* interface = accessible(c.widget(form));
+        ASSERT_NE(interface, nullptr);
+        EXPECT_EQ(interface->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(interface->role(), c.role);
+        EXPECT_FALSE(interface->state().invisible);
+    }
+}
+
+TEST_F(ScreenReader, NumberBoxIsLabelledByItsHeadingAndReadOnly)
+{
+    Form1 form;
+    QAccessibleInterface* box = accessible(form.Text1());
+    QAccessibleInterface* heading = accessible(form.Label2());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(heading, nullptr);
+    const auto labels = box->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first, heading);
+    const auto labelled = heading->relations(QAccessible::Labelled);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled.first().first, box);
+    EXPECT_TRUE(box->state().readOnly);
+}
+
+TEST_F(ScreenReader, FocusedNextTellsThePatternsNumberAndTheBoxHoldsItAtEveryPause)
+{
+    WindowSession session;
+    Form1& form = session.form;
+    const auto expectTold = [&](const char* number) {
+        ASSERT_EQ(QApplication::focusWidget(), form.Command2());
+        QAccessibleInterface* next = accessible(form.Command2());
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->state().focused);
+        EXPECT_EQ(next->text(QAccessible::Name).toStdString(), "次へ");
+        EXPECT_EQ(next->text(QAccessible::Description).toStdString(), std::string("パターン番号 ") + number);
+        QAccessibleInterface* box = accessible(form.Text1());
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->textInterface(), nullptr);
+        const QString text = box->textInterface()->text(0, box->textInterface()->characterCount());
+        EXPECT_EQ(text.trimmed().toStdString(), number);
+        EXPECT_EQ(box->text(QAccessible::Value).trimmed().toStdString(), number);
+    };
+    EXPECT_EQ(told(form.Command2(), QAccessible::Description), "") << "no number before the first pattern";
+    session.platform.atPause(1, [&] {
+        expectTold("1");
+        post([&] { clickButton(form.Command2()); });
+    });
+    session.platform.atPause(2, [&] {
+        expectTold("2");
+        post([&] { clickButton(form.Command3()); });
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""X11 test of the window as a screen reader meets it, over AT-SPI: its names, and each pattern's number.
+
+    screen_reader_test.py --program build/bin/itanarabe
+
+Run with Debian's own python3 (pyatspi). The program runs under a private Xvfb and D-Bus session
+with Qt's accessibility on. Run is pressed through its accessible action; at each of the first two
+patterns the focus must be on Next, whose description tells the pattern's number, the number box
+must hold it and have told its change, and the canvas, the number box and the panel must be named
+in the window's language; then Abort ends the program with status 0.
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi  # noqa: E402
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
+PATTERN_TIMEOUT = 90.0
+
+# What a screen reader is told: changes of text and description, and where the focus goes.
+EVENTS = ("object:text-changed", "object:property-change:accessible-description", "object:state-changed:focused")
+
+ARGS = None
+
+
+class Events:
+    """The events of EVENTS from the program's objects, as (type, role, name, detail1, data)."""
+
+    def __init__(self):
+        self.seen = []
+        atspi.pyatspi.Registry.registerEventListener(self._keep, *EVENTS)
+
+    def _keep(self, event):
+        try:
+            source = event.source
+            self.seen.append((event.type, source.getRoleName(), source.name, event.detail1, event.any_data))
+        except atspi.GLib.Error:
+            self.seen.append((event.type, None, None, event.detail1, event.any_data))
+
+    def take(self):
+        # Delivered only while the GLib loop runs: a poll of a wait runs it for what has come.
+        context = atspi.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.seen
+
+    def close(self):
+        atspi.pyatspi.Registry.deregisterEventListener(self._keep, *EVENTS)
+
+
+class ScreenReaderMeetsTheWindow(unittest.TestCase):
+    def test_names_and_each_patterns_number_reach_the_user(self):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        with x.XServer() as server, atspi.Session(display=server.display) as bus, \
+                x.App(server, ARGS.program, folder) as app:
+            window = bus.application(app)
+            # No window manager gives the window the keyboard, and with it the focus: the test does.
+            server.focus(server.find_window("Form1", app=app))
+            events = Events()
+            try:
+                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+                for number in ("1", "2"):
+                    next_button = self.check_pause(window, events, number, app)
+                    if number == "1":
+                        atspi.press(next_button)
+                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "中止"))
+                status = app.wait(30)
+                self.assertEqual(status, 0, f"Abort ended the program with {app.describe_status()}")
+            finally:
+                events.close()
+
+    def check_pause(self, window, events, number, app):
+        """At the pause of pattern `number`: the focus on Next, which tells it; the tree's names."""
+        told = f"パターン番号 {number}"
+
+        def next_focused_telling_the_number():
+            events.take()
+            button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+            if not (atspi.showing(button) and atspi.focused(button)):
+                raise x.TestFailure(f"Next is {sorted(atspi.state_names(button))}")
+            if button.description != told:
+                raise x.TestFailure(f"Next's description is {button.description!r}")
+            return button
+
+        button = atspi.wait_until(f"Next focused at pattern {number}, telling {told!r}",
+                                  next_focused_telling_the_number, PATTERN_TIMEOUT, app)
+
+        # Roles by their numbers: their names change across versions of at-spi2-core, and a
+        # line of text is a "text" to Qt 6.4 and may be an "entry" to later ones.
+        roles = atspi.pyatspi
+        boxes = [a for a in atspi.find_all(window, name="パターン番号") if a.getRole() in (roles.ROLE_TEXT, roles.ROLE_ENTRY)]
+        self.assertEqual(len(boxes), 1, f"one number box named by its heading:\n{atspi.outline(window)}")
+        box = boxes[0]
+        self.assertEqual(atspi.text(box).strip(), number)
+        labels = [r for r in box.getRelationSet() if r.getRelationType() == roles.RELATION_LABELLED_BY]
+        self.assertEqual([r.getTarget(0).name for r in labels], ["パターン番号"], "the box is labelled by its heading")
+        self.assertEqual(atspi.find(window, name="盤面").getRole(), roles.ROLE_IMAGE)
+        panel = atspi.find(window, name="パターン")
+        self.assertEqual(panel.getRole(), roles.ROLE_PANEL)
+        self.assertIn("パターン番号 " + number, [c.name + " " + atspi.text(c).strip() for c in atspi.children(panel)
+                                              if c.getRole() == box.getRole()], "the box is in the panel")
+
+        def told_of_the_change():
+            seen = events.take()
+            box_told = [e for e in seen if e[0].startswith("object:text-changed:insert") and e[2] == "パターン番号"
+                        and str(e[4]).strip() == number]
+            next_told = [e for e in seen if e[0].startswith("object:property-change:accessible-description")
+                         and e[2] == "次へ"]
+            focus_came = [e for e in seen if e[0].startswith("object:state-changed:focused") and e[2] == "次へ"
+                          and e[3] == 1]
+            if not (box_told and next_told and focus_came):
+                raise x.TestFailure(f"the number box told {box_told}, Next's description {next_told}, the focus "
+                                    f"{focus_came}; all events: {seen[-20:]}")
+            return True
+
+        atspi.wait_until(f"the change of pattern {number} told", told_of_the_change, 10, app)
+        events.seen.clear()
+        return button
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
