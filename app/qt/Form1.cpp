@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/Canvas.h"
+#include "app/qt/MenuKeys.h"
 #include "app/qt/WindowPlace.h"
 #include "core/Program.h"
 
@@ -172,6 +173,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     connectEvents();
     describeForScreenReaders(*this);
+    new MenuKeys(*this);
 
     // The stored size is the client area below the menu bar, so every control fits at its
     // designed place. The window opens just large enough for it and may be made larger, its

@@ -3,6 +3,7 @@
 
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
+#include "app/qt/MenuKeys.h"
 #include "core/Failure.h"
 #include "platform/DiskInput.h"
 
@@ -104,6 +105,11 @@ void QtPlatform::setFocus(Control control)
     // pass, which falls between the press and the release of a click on Abort: leave the focus
     // where it is while the user holds a button down, or Abort could never be clicked.
     if (auto* pressed = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); pressed && pressed->isDown())
+        return;
+    // Nor while the menus have the keyboard, after Alt or F10 or with a menu open: the bar would
+    // lose it, and the menus could not be used at a pause. The next pass after they are done
+    // brings the focus back.
+    if (MenuKeys::haveKeyboard(m_form))
         return;
     target->setFocus(Qt::OtherFocusReason);
 }

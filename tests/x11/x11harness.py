@@ -496,12 +496,15 @@ def read_values(path):
     return [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
 
 
-def tilings(values):
+def tilings(values, painted=None):
     """The search's complete boards for the 693 values, in the order it finds them, each as
     {(x, y): orientation number}.
 
     The same depth-first search as the program's: the first empty cell in column order is the
-    target, orientations in file order, one copy of each piece."""
+    target, orientations in file order, one copy of each piece. painted, if given, is told of
+    every placement and removal as the program paints it: painted(cells, piece), with piece 0 for
+    a removal, which paints the cells white."""
+    painted = painted or (lambda cells, piece: None)
     numbers = [int(v) for v in values[:693]]
     piece_of = [0] * 64
     offsets = [[] for _ in range(64)]
@@ -527,6 +530,7 @@ def tilings(values):
             left[piece_of[orient]] += 1
             for dx, dy in offsets[orient]:
                 board[(target[0] + dx, target[1] + dy)] = 0
+            painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], 0)
             continue
         piece = piece_of[orient]
         if left[piece] == 0:
@@ -537,6 +541,7 @@ def tilings(values):
         stack.append((target, orient))
         for dx, dy in offsets[orient]:
             board[(target[0] + dx, target[1] + dy)] = orient
+        painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], piece)
         if len(stack) == 12:
             yield {cell: board[cell] for cell in board if 1 <= cell[0] <= 10 and 1 <= cell[1] <= 6}
             # As after a pause: the last piece comes off and the search goes on from its anchor.
@@ -544,6 +549,7 @@ def tilings(values):
             left[piece_of[orient]] += 1
             for dx, dy in offsets[orient]:
                 board[(target[0] + dx, target[1] + dy)] = 0
+            painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], 0)
             continue
         x, y = target
         while board[(x, y)] != 0:

@@ -1,0 +1,125 @@
+// The window's menus from the keyboard: F10, and the focus given back once the menus are done.
+#include "app/qt/MenuKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+namespace {
+
+QMenuBar* menuBarOf(const QMainWindow& window)
+{
+    return qobject_cast<QMenuBar*>(window.menuWidget());
+}
+
+bool usable(const QAction* action)
+{
+    return action->isVisible() && action->isEnabled() && !action->isSeparator();
+}
+
+} // namespace
+
+MenuKeys::MenuKeys(QMainWindow& window) : QObject(&window), m_window(window)
+{
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &window);
+    connect(f10, &QShortcut::activated, this, &MenuKeys::openFirstMenu);
+    QMenuBar* bar = menuBarOf(window);
+    if (bar == nullptr)
+        return;
+    bar->installEventFilter(this);
+    for (QAction* action : bar->actions()) {
+        if (QMenu* menu = action->menu())
+            connect(menu, &QMenu::aboutToHide, this, &MenuKeys::giveFocusBackSoon);
+    }
+    // A menu that opens takes the focus from the bar and gives it back when it closes: only a
+    // control of the window itself counts, coming to the bar or taking over from it.
+    connect(qApp, &QApplication::focusChanged, this, [this, bar](QWidget* old, QWidget* now) {
+        if (now == bar && old != nullptr && old->window() == &m_window)
+            m_focusBefore = old;
+        else if (old == bar && now != nullptr && now->window() == &m_window)
+            m_focusBefore = nullptr;
+    });
+}
+
+bool MenuKeys::haveKeyboard(const QMainWindow& window)
+{
+    if (QApplication::activePopupWidget() != nullptr)
+        return true;
+    const QMenuBar* bar = menuBarOf(window);
+    return bar != nullptr && bar->hasFocus() && bar->activeAction() != nullptr;
+}
+
+void MenuKeys::openFirstMenu()
+{
+    QMenuBar* bar = menuBarOf(m_window);
+    if (bar == nullptr)
+        return;
+    QAction* first = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (usable(action) && action->menu() != nullptr) {
+            first = action;
+            break;
+        }
+    }
+    if (first == nullptr)
+        return;
+    // The bar takes the keyboard as Alt gives it: without it, Left and Right would leave the
+    // menu for an item of the bar that the keyboard does not reach, and Return would press the
+    // focused button instead of choosing that item.
+    bar->setFocus(Qt::MenuBarFocusReason);
+    bar->setActiveAction(first);
+    QMenu* menu = first->menu();
+    if (!menu->isVisible())
+        return;
+    for (QAction* item : menu->actions()) {
+        if (usable(item)) {
+            menu->setActiveAction(item);
+            break;
+        }
+    }
+}
+
+bool MenuKeys::eventFilter(QObject*, QEvent* event)
+{
+    // The ways the bar is left from itself: Escape, Alt again, a command of the bar chosen.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+        giveFocusBackSoon();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void MenuKeys::giveFocusBackSoon()
+{
+    // Once Qt is done with the key or the closing menu: the bar leaves its keyboard use after
+    // the handlers that tell of them.
+    QMetaObject::invokeMethod(this, &MenuKeys::giveFocusBack, Qt::QueuedConnection);
+}
+
+void MenuKeys::giveFocusBack()
+{
+    // Qt gives the focus back itself when Alt gave the bar the keyboard. Given by F10, the bar
+    // keeps it once its menus are done, with nothing highlighted: no key but Tab does anything
+    // there, and no style shows where the focus is.
+    // The window's focus, whether or not it is the active window just now.
+    QMenuBar* bar = menuBarOf(m_window);
+    if (bar == nullptr || m_window.focusWidget() != bar || bar->activeAction() != nullptr ||
+        QApplication::activePopupWidget() != nullptr)
+        return;
+    QWidget* back = m_focusBefore.data();
+    m_focusBefore = nullptr;
+    if (back != nullptr && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::MenuBarFocusReason);
+    else
+        bar->clearFocus();
+}

@@ -1,0 +1,37 @@
+// The window's menus from the keyboard: F10 opens the first menu, and when the menus have the keyboard.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QMainWindow;
+class QWidget;
+
+// F10 opens the window's first menu with its first item highlighted, as desktops have it, the
+// menu bar holding the keyboard as it does after Alt: Up and Down go through the menu, Left and
+// Right along the bar (on to a command there, such as Quit, that Return then chooses), Escape
+// back. Once the menus are done the focus goes back to where it was before. Made for a window
+// whose menu bar holds its menus; the window owns it.
+class MenuKeys final : public QObject {
+public:
+    explicit MenuKeys(QMainWindow& window);
+
+    // True while the window's menu bar has the keyboard (after Alt or F10, an item of the bar
+    // highlighted) or a menu is open. Whatever moves the focus on its own leaves it alone then:
+    // the focus taken from the bar ends its keyboard use, and the menus are the user's until
+    // they are done.
+    static bool haveKeyboard(const QMainWindow& window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openFirstMenu();
+    void giveFocusBack();
+    void giveFocusBackSoon();
+
+    QMainWindow& m_window;
+    // Where the focus was when the menu bar took it.
+    QPointer<QWidget> m_focusBefore;
+};

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""X11 test of the size menu from the keyboard at a pattern's pause, with real keys.
+
+    menu_keys_test.py --program build/bin/itanarabe
+
+At the first pattern the size menu is opened from the keyboard (F10, or Alt and then Down, each
+key on its own); it must still be open a second later, while the pause goes on waiting; Down and
+Return choose 30; Return then presses Next, where the focus has gone back, and every cell the
+search paints on the way to the second pattern must be drawn at size 30 (the frame and the cells
+painted before stay as they were).
+"""
+
+import argparse
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
+PATTERN_TIMEOUT = 90.0
+KEY_TIMEOUT = 10.0
+WHITE = (255, 255, 255)
+
+ARGS = None
+
+
+def cells_painted_between(values, pattern, size):
+    """{(left, top, right, bottom): colour} in canvas units of every cell the search paints from
+    the given pattern's pause to the next pattern, with the colour it is painted last, for cells
+    painted at the given size."""
+    painted = []
+    found = 0
+    start = None
+    for found, _ in enumerate(x.tilings(values, lambda cells, piece: painted.append((cells, piece))), start=1):
+        if found == pattern:
+            start = len(painted)
+        elif found == pattern + 1:
+            break
+    if start is None or found != pattern + 1:
+        raise x.TestFailure(f"the orientation file has no pattern {pattern + 1}")
+    last = {}
+    for cells, piece in painted[start:]:
+        for cx, cy in cells:
+            left, top = x.BOARD_LEFT + (cx - 1) * size, x.BOARD_TOP + (cy - 1) * size
+            last[(left, top, left + size, top + size)] = x.PIECE_COLOURS[piece] if piece else WHITE
+    return last
+
+
+def canvas_point(frame, lx, ly):
+    """The screen point of a point in canvas units, from where the board frame is on the screen."""
+    left, top, right, bottom = frame
+    scale_x = (right - left + 1) / (x.FRAME_RIGHT - x.FRAME_LEFT + 1)
+    scale_y = (bottom - top + 1) / (x.FRAME_BOTTOM - x.FRAME_TOP + 1)
+    return round(left + (lx - x.FRAME_LEFT) * scale_x), round(top + (ly - x.FRAME_TOP) * scale_y)
+
+
+class SizeMenuAtAPause(unittest.TestCase):
+    def setUp(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+
+    def open_menus(self, server, app):
+        """The program's visible windows other than Form1: its open menus."""
+        ids = server.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)], check=False).split()
+        return [i.decode() for i in ids if i.decode() != self.window]
+
+    def check_opens_stays_open_and_chooses_30(self, opening):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
+        expected = cells_painted_between(values, 1, 30)
+        with x.XServer() as server, x.App(server, ARGS.program, folder) as app:
+            self.window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
+            x.check_first_pattern(image, values)
+            frame = x.find_board_frame(image)
+            # No window manager gives the window the keyboard: the test does.
+            server.focus(self.window)
+            # One key at a time, as a hand types them: the pause handles each as it comes and goes
+            # on waiting in between. (Fusion shows no mark on the bar after Alt alone to wait for.)
+            for key in opening:
+                server.key(key)
+            menus = x.wait_for("the size menu open", lambda: self.open_menus(server, app), KEY_TIMEOUT, app=app)
+            # The pause runs on meanwhile, and must leave the menu alone.
+            time.sleep(1.0)
+            self.assertEqual(self.open_menus(server, app), menus, "the size menu closed by itself within a second")
+            server.key("Down")
+            server.key("Return")
+            x.wait_for("the size menu closed after Return", lambda: not self.open_menus(server, app), KEY_TIMEOUT,
+                       app=app)
+            server.key("Return")  # Next, which has the focus again
+
+            def second_pattern_drawn_at_30():
+                shot = server.screenshot(self.window)
+                if x.find_pattern_panel(shot) is None:
+                    raise x.TestFailure("the pattern panel is hidden")
+                wrong = []
+                for (left, top, right, bottom), colour in sorted(expected.items()):
+                    seen = shot.pixel(*canvas_point(frame, (left + right) / 2, (top + bottom) / 2))
+                    if seen != colour:
+                        wrong.append(f"cell at ({left}, {top}) size 30: {seen} instead of {colour}")
+                if wrong:
+                    raise x.TestFailure(f"{len(wrong)} of {len(expected)} cells: " + "; ".join(wrong[:6]))
+                return shot
+
+            image = x.wait_for("the second pattern with its new cells at size 30", second_pattern_drawn_at_30,
+                               PATTERN_TIMEOUT, app=app)
+            x.abort_and_expect_success(server, app, image, x.find_pattern_panel(image))
+
+    def test_f10(self):
+        self.check_opens_stays_open_and_chooses_30(["F10"])
+
+    def test_alt_then_down(self):
+        self.check_opens_stays_open_and_chooses_30(["alt", "Down"])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
