@@ -4,8 +4,8 @@
     pace_test.py --program build/bin/itanarabe
 
 The program is started in its own folder under a private Xvfb, which Qt takes for a 60 Hz screen.
-After Run the board must change between screenshots taken at least 50 ms apart (drawn frame by
-frame, not all at once), the program must use a small share of a core while it goes at that pace
+After Run the board must keep changing between screenshots taken at least 50 ms apart (drawn frame
+by frame, not all at once), the program must use a small share of a core while it goes at that pace
 (it sleeps between frames, from /proc/PID/stat), and the first pattern, 10,508 placements and
 removals away at 30 a frame, must come after about 350 frames: no sooner than half of that, and
 well within a bound that allows for a loaded machine and a sanitizer build. The switch that
@@ -87,9 +87,16 @@ class Pace(unittest.TestCase):
                 boards.append(board_inside(image, frame))
             cpu_used, wall = cpu_seconds(app.proc.pid) - cpu_start, time.monotonic() - wall_start
 
+            # The search may come back to a board it showed a few frames before, having placed and
+            # taken back the same pieces in between, so now and then two screenshots agree. A board
+            # drawn all at once, or not shown while the search runs, agrees in every pair.
             alike = [i for i in range(1, len(boards)) if boards[i] == boards[i - 1]]
-            self.assertFalse(alike, f"of {len(boards)} screenshots at least {SHOT_GAP} s apart, these showed the "
-                                    f"same board as the one before: {alike}")
+            stood = [i for i in alike if i - 1 in alike]
+            self.assertFalse(stood, f"of {len(boards)} screenshots at least {SHOT_GAP} s apart, these showed the "
+                                    f"same board as the two before: {stood}")
+            self.assertLessEqual(len(alike), (len(boards) - 1) // 4,
+                                 f"of {len(boards)} screenshots at least {SHOT_GAP} s apart, these showed the "
+                                 f"same board as the one before: {alike}")
             self.assertLess(cpu_used / wall, MOST_CPU_SHARE,
                             f"{cpu_used:.2f} s of processor time in {wall:.2f} s while paced")
 
@@ -102,7 +109,7 @@ class Pace(unittest.TestCase):
                                f"the first pattern came {seconds:.2f} s after Run, {expected}")
             self.assertLess(seconds, LATEST_FIRST_PATTERN, f"the first pattern came {seconds:.2f} s after Run, {expected}")
             print(f"first pattern {seconds:.2f} s after Run; {100 * cpu_used / wall:.1f} % of a core while paced; "
-                  f"{len(boards)} screenshots all different", file=sys.stderr)
+                  f"{len(alike)} of {len(boards) - 1} screenshots like the one before", file=sys.stderr)
 
     def test_the_switch_takes_0_or_1_and_any_other_value_ends_the_program_with_a_message(self):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
