@@ -27,6 +27,8 @@ packages=(
     libgl-dev
     fonts-ipafont-gothic
     qt6-wayland
+    libcanberra-dev
+    libcanberra-pulse
 )
 test_packages=(
     xvfb

@@ -2,6 +2,7 @@
 #include "app/qt/QtPlatform.h"
 
 #include "app/qt/Canvas.h"
+#include "app/qt/DesktopBell.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MenuKeys.h"
 #include "core/Failure.h"
@@ -189,7 +190,8 @@ void QtPlatform::waitForEvents()
 
 void QtPlatform::beep()
 {
-    QApplication::beep();
+    if (!DesktopBell::ring())
+        QApplication::beep();
 }
 
 OpenedInput QtPlatform::openInput(const std::string& name)

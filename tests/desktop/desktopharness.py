@@ -125,7 +125,8 @@ class Compositor:
         env = dict(os.environ)
         for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
-                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER"):
+                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
+                     "ITANARABE_UNPACED"):
             env.pop(name, None)
         env["WAYLAND_DISPLAY"] = self.SOCKET
         env["QT_QPA_PLATFORM"] = "wayland"

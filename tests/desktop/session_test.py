@@ -4,6 +4,8 @@ first pattern, Next, the second, Quit from the menu bar, each through AT-SPI.
 
     session_test.py --program build/bin/itanarabe [-k wayland_sounds]
 
+Without -k every case runs, each in a process of its own.
+
 Each case starts its own session: a runtime folder, a display (a headless weston, or Xvfb), a
 D-Bus session bus for AT-SPI and, where the case has one, PulseAudio with a null sink whose monitor
 is recorded. Every pattern must be announced exactly once: under Wayland by the sound theme's bell
@@ -15,6 +17,7 @@ nothing on standard error. Run it with Debian's python3, which has pyatspi.
 import argparse
 import contextlib
 import os
+import subprocess
 import sys
 import unittest
 
@@ -24,7 +27,7 @@ import atspi  # noqa: E402
 import desktopharness as d  # noqa: E402
 import x11harness as x  # noqa: E402
 
-# Generous for a sanitizer build on a loaded machine; a release build pauses within a second.
+# Generous for a sanitizer build on a loaded machine.
 PATTERN_TIMEOUT = 90.0
 SOUND_TIMEOUT = 20.0
 EXIT_TIMEOUT = 20.0
@@ -72,7 +75,7 @@ class Session(unittest.TestCase):
                 sound = d.SoundServer(folder) if sound_server else contextlib.nullcontext()
                 bells = d.XBells(server.display) if platform == "xcb" else contextlib.nullcontext()
                 with sound as sound, bells as bells:
-                    extra = {}
+                    extra = dict(x.UNPACED)  # the search's pace is no concern here
                     if not theme:
                         # No sound theme anywhere the program would look for one.
                         extra["XDG_DATA_DIRS"] = folder.empty
@@ -114,12 +117,13 @@ class Session(unittest.TestCase):
         return sound.wait_for_sounds(1, SOUND_TIMEOUT)[0]
 
     def check_like_reference(self, heard, reference, pattern):
-        # One bell, not two on top of each other: as long and about as loud as the theme's own.
+        # One bell, not two on top of each other: as long as the theme's own, and with its energy
+        # (two overlapping bells have well more).
         _, length, energy = heard
         _, reference_length, reference_energy = reference
         self.assertLess(abs(length - reference_length), 0.05,
                         f"the sound at pattern {pattern} lasts {length:.3f} s, the theme's bell {reference_length:.3f} s")
-        self.assertTrue(0.6 < energy / reference_energy < 1.5,
+        self.assertTrue(0.8 < energy / reference_energy < 1.25,
                         f"the sound at pattern {pattern} has {energy / reference_energy:.2f} times the energy "
                         f"of the theme's bell")
 
@@ -141,6 +145,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the built itanarabe")
     ARGS, rest = parser.parse_known_args()
+    if "-k" not in rest:
+        # A process holds one AT-SPI session (see atspi.py): each case runs in one of its own.
+        cases = unittest.defaultTestLoader.getTestCaseNames(Session)
+        failed = [case for case in cases
+                  if subprocess.run([sys.executable, os.path.abspath(__file__), "--program", ARGS.program,
+                                     *rest, "-k", case]).returncode != 0]
+        print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
+        sys.exit(1 if failed else 0)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -2,9 +2,10 @@
 
     with atspi.Session(display=server.display) as bus, x.App(server, program, folder) as app:
         window = bus.application(app)
-        run = atspi.find(window, "push button", "実行")
+        run = atspi.find(window, atspi.PUSH_BUTTON, "実行")
         atspi.press(run)
-        atspi.wait_until("Next shown", lambda: atspi.showing(atspi.find(window, "push button", "次へ")), 90, app)
+        next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+        atspi.wait_until("Next shown", lambda: atspi.showing(next_button), 90, app)
 
 A Session starts a private D-Bus session bus and points this process and every program it starts
 afterwards at it (the AT-SPI bus and registry are started from it on demand, as in a desktop
@@ -27,22 +28,20 @@ import warnings
 
 import x11harness as x
 
-# pyatspi's wrappers call libatspi's older names, which warn on every call, and PyGObject's importer
-# warns that it is an old-style one.
-warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
+# PyGObject's importer warns that it is an old-style one.
 warnings.filterwarnings("ignore", category=ImportWarning)
 
 pyatspi = None  # loaded by Session, once its bus is in place
 GLib = None
 
-# Roles by the names AT-SPI gives them (Accessible.getRoleName()); a tuple holds the names of one
-# role across versions: at-spi2-core 2.56 (Debian 13) names a push button "button".
-PUSH_BUTTON = ("push button", "button")
-MENU_ITEM = "menu item"
-TEXT = "text"
-LABEL = "label"
-FRAME = "frame"
-FILLER = "filler"
+# Roles by pyatspi's constants: the names AT-SPI prints for them change between releases (a push
+# button is "push button" in at-spi2-core 2.46, "button" in 2.56), and Qt maps some widgets to
+# other roles in other versions (the pattern panel, a QFrame, is a frame in Qt 6.4, a panel in 6.8).
+PUSH_BUTTON = "ROLE_PUSH_BUTTON"
+MENU_ITEM = "ROLE_MENU_ITEM"
+TEXT = "ROLE_TEXT"
+LABEL = "ROLE_LABEL"
+FILLER = "ROLE_FILLER"
 
 # Buttons and menu items name the action that presses them differently across toolkits and
 # versions; these are tried in order, then the object's first action.
@@ -222,7 +221,16 @@ def descendants(root):
 
 
 def has_role(accessible, role):
-    return role is None or accessible.getRoleName() in ((role,) if isinstance(role, str) else role)
+    """Whether the object has that role: one of the constants above (a name of pyatspi's ROLE_
+    constants), a tuple of them for any of them, or None for any role."""
+    if role is None:
+        return True
+    roles = (role,) if isinstance(role, str) else role
+    for name in roles:
+        if not name.startswith("ROLE_") or not hasattr(pyatspi, name):
+            raise x.TestFailure(f"role {name!r}: name roles by pyatspi's constants (atspi.PUSH_BUTTON, "
+                                f"\"ROLE_PANEL\"), not by the names AT-SPI prints, which differ between releases")
+    return accessible.getRole() in tuple(getattr(pyatspi, name) for name in roles)
 
 
 def find_all(root, role=None, name=None):
@@ -268,22 +276,34 @@ def focused(accessible):
     return accessible.getState().contains(pyatspi.STATE_FOCUSED)
 
 
+@contextlib.contextmanager
+def _quiet():
+    """pyatspi's wrappers call names that libatspi has since deprecated, and which of them warn
+    differs between releases; unittest shows every such warning, whatever filters were set."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        yield
+
+
 def text(accessible):
     """What a text object (the number box, say) holds."""
-    return accessible.queryText().getText(0, -1)
+    with _quiet():
+        return accessible.queryText().getText(0, -1)
 
 
 def action_names(accessible):
-    actions = accessible.queryAction()
-    return [actions.getName(i) for i in range(actions.nActions)]
+    with _quiet():
+        actions = accessible.queryAction()
+        return [actions.getName(i) for i in range(actions.nActions)]
 
 
 def press(accessible, may_end_program=False):
     """Does the object's press action, as a screen reader's user does. A button presses itself a
     moment later; a menu item acts before the call returns, so one that ends the program (Quit)
     may never answer it: with may_end_program, a call left unanswered is no failure."""
-    actions = accessible.queryAction()
-    names = [actions.getName(i).lower() for i in range(actions.nActions)]
+    with _quiet():
+        actions = accessible.queryAction()
+        names = [actions.getName(i).lower() for i in range(actions.nActions)]
     if not names:
         raise x.TestFailure(f"{accessible.getRoleName()} {accessible.name!r} has no action")
     index = next((names.index(n) for n in _PRESS_ACTIONS if n in names), 0)
