@@ -70,7 +70,7 @@ class Display:
         return env
 
 
-class Compositor:
+class Compositor(x.ServerLog):
     """A private weston on its headless backend, its socket in the session's runtime folder."""
 
     SOCKET = "wayland-itanarabe"
@@ -79,11 +79,10 @@ class Compositor:
         self.folder = folder
         self.start_timeout = start_timeout
         self.proc = None
-        self._log = None
 
     def __enter__(self):
         x.require_tools("weston")
-        self._log = tempfile.TemporaryFile()
+        self._open_log()
         socket = os.path.join(self.folder.runtime, self.SOCKET)
         env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"):
@@ -109,16 +108,8 @@ class Compositor:
         if self.proc is not None:
             x._stop(self.proc)
             self.proc = None
-        if self._log is not None:
-            self._log.close()
-            self._log = None
+        self._close_log()
         return False
-
-    def log(self):
-        if self._log is None:
-            return ""
-        self._log.seek(0)
-        return self._log.read().decode(errors="replace")
 
     def env(self, extra=None):
         """The environment of a Wayland client of this compositor alone: no X display to fall back to."""
@@ -135,7 +126,7 @@ class Compositor:
         return env
 
 
-class SoundServer:
+class SoundServer(x.ServerLog):
     """PulseAudio with one null sink, listening where a session's clients look for it (the
     runtime folder's pulse/native), and a recording of that sink's monitor from the start."""
 
@@ -146,7 +137,6 @@ class SoundServer:
         self.start_timeout = start_timeout
         self.proc = None
         self.recorder = None
-        self._log = None
         self._samples = bytearray()
         self._lock = threading.Lock()
         self._reader = None
@@ -165,7 +155,7 @@ class SoundServer:
 
     def __enter__(self):
         x.require_tools("pulseaudio", "parec", "pactl")
-        self._log = tempfile.TemporaryFile()
+        self._open_log()
         socket = os.path.join(self.folder.runtime, "pulse", "native")
         try:
             self.proc = subprocess.Popen(
@@ -214,16 +204,8 @@ class SoundServer:
         if self.recorder is not None:
             self.recorder.stdout.close()
         self.recorder = self.proc = self._reader = None
-        if self._log is not None:
-            self._log.close()
-            self._log = None
+        self._close_log()
         return False
-
-    def log(self):
-        if self._log is None:
-            return ""
-        self._log.seek(0)
-        return self._log.read().decode(errors="replace")
 
     def play_file(self, path):
         """Plays a sound file on the sink with paplay, as a reference of what one sound records."""

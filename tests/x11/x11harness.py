@@ -104,7 +104,28 @@ def require_tools(*names):
         raise TestFailure("missing tools: " + ", ".join(missing))
 
 
-class XServer:
+class ServerLog:
+    """A server's own output kept in a temporary file, read back for the message when it fails."""
+
+    _log = None
+
+    def _open_log(self):
+        self._log = tempfile.TemporaryFile()
+        return self._log
+
+    def _close_log(self):
+        if self._log is not None:
+            self._log.close()
+            self._log = None
+
+    def log(self):
+        if self._log is None:
+            return ""
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")
+
+
+class XServer(ServerLog):
     """A private Xvfb on a display it picks itself (-displayfd), so parallel tests never meet."""
 
     def __init__(self, width=1024, height=768, start_timeout=20.0):
@@ -113,13 +134,12 @@ class XServer:
         self.start_timeout = start_timeout
         self.proc = None
         self.display = None
-        self._log = None
         self._last_click = -DOUBLE_CLICK_GAP
 
     def __enter__(self):
         require_tools("Xvfb")
         read_end, write_end = os.pipe()
-        self._log = tempfile.TemporaryFile()
+        self._open_log()
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.width}x{self.height}x24",
@@ -136,7 +156,7 @@ class XServer:
                 ready, _, _ = select.select([read_end], [], [], max(left, 0))
                 chunk = os.read(read_end, 16) if ready else b""
                 if not chunk:
-                    log = self.server_log()
+                    log = self.log()
                     self.__exit__(None, None, None)
                     raise TestFailure("Xvfb did not start: " + log)
                 number += chunk
@@ -148,16 +168,8 @@ class XServer:
     def __exit__(self, *exc):
         if self.proc is not None:
             _stop(self.proc)
-        if self._log is not None:
-            self._log.close()
-            self._log = None
+        self._close_log()
         return False
-
-    def server_log(self):
-        if self._log is None:
-            return ""
-        self._log.seek(0)
-        return self._log.read().decode(errors="replace")
 
     def env(self, extra=None):
         """The environment for a client of this server: nothing of the caller's desktop leaks in."""
