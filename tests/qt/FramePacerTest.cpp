@@ -222,6 +222,12 @@ struct EnvironmentCase {
     bool refused;
 };
 
+// gtest would otherwise print the case as its raw bytes in every test name and failure.
+void PrintTo(const EnvironmentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PacingFromEnvironment : public QtTest, public testing::WithParamInterface<EnvironmentCase> {
 protected:
     void TearDown() override
