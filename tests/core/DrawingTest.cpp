@@ -66,6 +66,12 @@ struct CellCase {
     float left, top;
 };
 
+// gtest would otherwise print the case as its raw bytes in every test name and failure.
+void PrintTo(const CellCase& c, std::ostream* out)
+{
+    *out << "cell (" << c.x << ", " << c.y << ") at size " << c.size;
+}
+
 class PaintCellTest : public ::testing::TestWithParam<CellCase> {};
 
 } // namespace
