@@ -102,6 +102,14 @@ public:
     virtual void setVisible(Control control, bool visible) = 0;
     virtual void setText(Control control, const std::string& text) = 0;
     virtual void setFocus(Control control) = 0;
+    // Whether the keyboard's focus has left this control and every control inside it, for another
+    // control of the window or for none, while the window has the keyboard and its menus do not.
+    // A platform that cannot tell says it has.
+    virtual bool focusLeft(Control control) const
+    {
+        (void)control;
+        return true;
+    }
 
     // The canvas: a logical coordinate space, then rectangles given in it. What is drawn must
     // reach the screen without waiting for the logic to stop.
