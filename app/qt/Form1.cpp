@@ -6,6 +6,7 @@
 #include "app/qt/Accessibility.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/MenuKeys.h"
+#include "app/qt/SpeedMenu.h"
 #include "app/qt/WindowPlace.h"
 #include "core/Program.h"
 
@@ -302,6 +303,9 @@ void Form1::buildMenus()
     m_m12->setObjectName(QStringLiteral("m12"));
     m_m13->setObjectName(QStringLiteral("m13"));
     m_m14->setObjectName(QStringLiteral("m14"));
+
+    m_speedMenu = new SpeedMenu(*this, *bar, *m_Picture1);
+    m_speedMenu->m3()->setFont(uiFont());
 
     // Quit is a command on the bar itself, with no menu under it.
     m_m2 = bar->addAction(QStringLiteral("終了"));

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class SpeedMenu;
 
 // The layout is in twips, as the window was designed; at 96 dots per inch a pixel is 15 twips.
 constexpr int twipsToPixels(int twips)
@@ -42,6 +43,8 @@ public:
     QAction* m13() const { return m_m13; }
     QAction* m14() const { return m_m14; }
     QAction* m2() const { return m_m2; }
+    // 「速度」, between the size menu and Quit: the pace of the live search.
+    SpeedMenu* speedMenu() const { return m_speedMenu; }
 
 protected:
     // Closing by the window frame ends the program like Quit; otherwise a running search would go
@@ -71,6 +74,7 @@ private:
     QAction* m_m13 = nullptr;
     QAction* m_m14 = nullptr;
     QAction* m_m2 = nullptr;
+    SpeedMenu* m_speedMenu = nullptr;
 };
 
 // The program's life in the window: Load runs StartUp before the window first shows; a failure

@@ -1,6 +1,8 @@
 // Tests of the Form1 window: layout, texts, colors, fonts, focus order, menus, icon and event wiring.
 #include "WindowSession.h"
 
+#include "app/qt/SpeedMenu.h"
+
 #include "app/qt/Canvas.h"
 
 #include <QAction>
@@ -271,12 +273,16 @@ TEST_F(Form1Layout, MenusLabelsButtonsAndTheNumberBoxShareOneJapaneseGothicFaceA
     QStringList menuTexts;
     for (QAction* action : form.m1()->actions())
         menuTexts << action->text();
+    QStringList speedTexts;
+    for (QAction* action : form.speedMenu()->m3()->actions())
+        speedTexts << action->text() << action->shortcut().toString(QKeySequence::NativeText);
     QStringList barTexts;
     for (QAction* action : form.menuBar()->actions())
         barTexts << action->text();
     const Case cases[] = {
         {"menu bar", form.menuBar(), barTexts},
         {"size menu", form.m1(), menuTexts},
+        {"speed menu", form.speedMenu()->m3(), speedTexts},
         {"Label2", form.Label2(), {form.Label2()->text()}},
         {"Command1", form.Command1(), {form.Command1()->text()}},
         {"Command2", form.Command2(), {form.Command2()->text()}},
@@ -368,13 +374,16 @@ TEST_F(Form1Layout, WindowCannotBeMadeSmallerThanItsControlsNeed)
     EXPECT_EQ(form.Command1()->geometry(), QRect(568, 8, 73, 25));
 }
 
+// The speed menu between them has checks and keys of its own (SpeedMenuTest).
 TEST_F(Form1Layout, MenuBarHasTheSizeMenuAndQuitWithoutChecksOrShortcuts)
 {
     Form1 form;
-    const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    QList<QAction*> bar = form.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0], form.m1()->menuAction());
     EXPECT_EQ(bar[0]->text(), QStringLiteral("板サイズ"));
+    EXPECT_EQ(bar[1], form.speedMenu()->m3()->menuAction());
+    bar.removeAt(1);
     EXPECT_EQ(bar[1], form.m2());
     EXPECT_EQ(form.m2()->text(), QStringLiteral("終了"));
     EXPECT_EQ(form.m2()->menu(), nullptr); // a command on the bar, not a menu

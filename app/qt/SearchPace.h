@@ -1,0 +1,68 @@
+// The pace the user sets for the live search: one of four speeds, a hold, and single moves while held.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// What the speed menu chooses and the pump reads. A move is one placement or one removal, its
+// five cells drawn. Plain state with no Qt in it, so that the frame pacer and the menu meet here
+// and tests can drive it alone.
+class SearchPace {
+public:
+    enum class Speed { Slow, Normal, Fast, Fastest };
+    static constexpr std::array<Speed, 4> kSpeeds = {Speed::Slow, Speed::Normal, Speed::Fast, Speed::Fastest};
+
+    // Moves a frame. At the normal pace the pieces placed first hold still, the working edge moves
+    // and backtracks show as clearings: with the shipped file the first pattern is 10,508 moves in,
+    // 350 frames, about six seconds at 60 Hz. A third of it lets the eye follow each backtrack
+    // piece by piece (about 17.5 s to the first pattern); a little over three times as many is as
+    // fast as the board still reads as pieces being laid (about 1.8 s). Fastest has no limit.
+    static constexpr int kSlowMovesPerFrame = 10;
+    static constexpr int kNormalMovesPerFrame = 30;
+    static constexpr int kFastMovesPerFrame = 100;
+    // Every start is at the normal pace; the choice is not kept.
+    static constexpr Speed kStartSpeed = Speed::Normal;
+
+    // The moves a frame may hold at a speed; 0 for Fastest, which draws every move as it comes and
+    // shows the canvas at the display's rate.
+    static constexpr int movesPerFrame(Speed speed)
+    {
+        switch (speed) {
+        case Speed::Slow:
+            return kSlowMovesPerFrame;
+        case Speed::Normal:
+            return kNormalMovesPerFrame;
+        case Speed::Fast:
+            return kFastMovesPerFrame;
+        case Speed::Fastest:
+            return 0;
+        }
+        return kNormalMovesPerFrame;
+    }
+
+    Speed speed() const { return m_speed; }
+    int movesPerFrame() const { return movesPerFrame(m_speed); }
+    void setSpeed(Speed speed) { m_speed = speed; }
+    // The next speed up or down the list; at either end it stays. The speed now chosen.
+    Speed faster();
+    Speed slower();
+
+    // Held, the search makes no move but those granted by step(); released, it goes on at the
+    // chosen speed, and steps granted but not made are forgotten.
+    bool held() const { return m_held; }
+    void setHeld(bool held);
+    // While held, one more move; otherwise nothing. Steps granted one after another add up, one
+    // move each.
+    void step();
+    std::int64_t stepsLeft() const { return m_steps; }
+
+    // Whether the search may make its next move now.
+    bool mayMove() const { return !m_held || m_steps > 0; }
+    // A move was made: a step granted for it is used up.
+    void moveMade();
+
+private:
+    Speed m_speed = kStartSpeed;
+    bool m_held = false;
+    std::int64_t m_steps = 0;
+};

@@ -1,0 +1,62 @@
+// The menu 「速度」: the search's speed, its hold and single moves, with their keys.
+#pragma once
+
+#include "app/qt/SearchPace.h"
+
+#include <QObject>
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// Made on the window's menu bar where it stands next; the window owns it. Its items: the four
+// speeds in one exclusive group, the current one checked; after a separator, the hold
+// (checkable) and one move, which is enabled only while held. Each has its key beside it; the
+// keys for a step faster and a step slower through the speeds belong to the window and have no
+// item. None of the keys is one a control or the menus use (Return, Enter, Space, Tab, Alt,
+// F10, the arrows), and all of them work wherever the window has the keyboard and no menu is
+// open: before Run, while the search runs, held and at a pause.
+class SpeedMenu final : public QObject {
+public:
+    SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas);
+
+    // What the pump reads. Changed only through the menu and its keys, so that the check marks
+    // always tell it.
+    const SearchPace& pace() const { return m_pace; }
+    SearchPace& pace() { return m_pace; }
+
+    QMenu* m3() const { return m_m3; }
+    QAction* m31() const { return m_m31; } // ゆっくり
+    QAction* m32() const { return m_m32; } // ふつう
+    QAction* m33() const { return m_m33; } // はやく
+    QAction* m34() const { return m_m34; } // 最速
+    QAction* m36() const { return m_m36; } // 一時停止 (m35 is the separator)
+    QAction* m37() const { return m_m37; } // 1 手進める
+    QAction* speedAction(SearchPace::Speed speed) const;
+    // The keys for a step faster or slower: actions of the window, in no menu.
+    QAction* fasterAction() const { return m_faster; }
+    QAction* slowerAction() const { return m_slower; }
+
+    // The canvas's accessible description while held.
+    static constexpr const char* kHeldDescription = "一時停止中";
+
+private:
+    void showSpeed();
+    void setHeld(bool held);
+
+    SearchPace m_pace;
+    QWidget& m_canvas;
+    QMenu* m_m3 = nullptr;
+    QActionGroup* m_speeds = nullptr;
+    QAction* m_m31 = nullptr;
+    QAction* m_m32 = nullptr;
+    QAction* m_m33 = nullptr;
+    QAction* m_m34 = nullptr;
+    QAction* m_m36 = nullptr;
+    QAction* m_m37 = nullptr;
+    QAction* m_faster = nullptr;
+    QAction* m_slower = nullptr;
+};
