@@ -32,7 +32,21 @@ void FramePacer::setClock(FrameClock& clock)
 {
     m_clock = &clock;
     m_cells = 0;
+    m_started = false;
     m_frameDue.reset();
+}
+
+void FramePacer::setMovesPerFrame(std::function<int()> movesPerFrame)
+{
+    m_movesPerFrame = std::move(movesPerFrame);
+}
+
+void FramePacer::startFrame()
+{
+    m_started = true;
+    m_cells = 0;
+    if (m_movesPerFrame)
+        m_moves = std::max(m_movesPerFrame(), 0);
 }
 
 std::chrono::nanoseconds FramePacer::periodOf(double rate)
@@ -48,7 +62,6 @@ std::chrono::nanoseconds FramePacer::periodOf(double rate)
 
 void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
 {
-    m_cells = 0;
     const FrameClock::TimePoint now = m_clock->now();
     const std::chrono::nanoseconds period = periodOf(m_refreshRate());
     const FrameClock::TimePoint due = m_frameDue ? *m_frameDue + period : now + period;
@@ -57,6 +70,7 @@ void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
         // on, the pace starts again from here.
         m_frameDue = now;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        startFrame();
         return;
     }
     m_frameDue = due;
@@ -66,11 +80,29 @@ void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     m_clock->cancelWake();
+    // After the events of the wait: a speed chosen in it is the new frame's.
+    startFrame();
+}
+
+bool FramePacer::unlimitedFrameOver()
+{
+    const FrameClock::TimePoint now = m_clock->now();
+    if (!m_frameDue) {
+        m_frameDue = now;
+        return false;
+    }
+    const std::chrono::nanoseconds period = this->period();
+    const FrameClock::TimePoint due = *m_frameDue + period;
+    if (now < due)
+        return false;
+    m_frameDue = due + period <= now ? now : due;
+    startFrame();
+    return true;
 }
 
 void FramePacer::restart()
 {
-    m_cells = 0;
+    startFrame();
     m_frameDue = m_clock->now();
 }
 

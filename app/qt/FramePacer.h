@@ -1,6 +1,7 @@
 // The pace of the live search: a frame of placements and removals, then the event loop until the next frame.
 #pragma once
 
+#include "app/qt/SearchPace.h"
 #include "core/Platform.h"
 
 #include <QTimer>
@@ -39,18 +40,15 @@ private:
     QTimer m_timer; // its timeout is connected to nothing: it only wakes the loop
 };
 
-// While the search runs in the window, each frame the display shows gets at most kMovesPerFrame
-// placements and removals. The Qt platform counts the cells drawn, and once a frame is full it
-// shows the canvas and lets the pacer run Qt's event loop, asleep between events, until the next
-// frame is due: the search goes on from there. Without it the search outruns any display, and a
-// person sees only the finished patterns.
+// While the search runs in the window, each frame the display shows gets at most a number of
+// placements and removals, the speed the user chose (SearchPace). The Qt platform counts the
+// cells drawn, and once a frame is full it shows the canvas and lets the pacer run Qt's event
+// loop, asleep between events, until the next frame is due: the search goes on from there.
+// Without it the search outruns any display, and a person sees only the finished patterns.
 class FramePacer {
 public:
-    // With the shipped file the first pattern is 10,508 placements and removals in: at 60 frames
-    // a second, 350 frames and about six seconds. At this pace the pieces placed first hold still,
-    // the working edge moves and backtracks show as clearings; a few times more per frame and the
-    // board is noise, a third as many and it is tedious.
-    static constexpr int kMovesPerFrame = 30;
+    // The moves of a frame until told otherwise: the normal pace.
+    static constexpr int kMovesPerFrame = SearchPace::kNormalMovesPerFrame;
     static constexpr int kCellsPerFrame = kMovesPerFrame * SquareRun::kCapacity;
 
     // The frame rate where the screen gives none, and the range a rate it gives is kept to.
@@ -63,13 +61,32 @@ public:
     // From now on the pace keeps to this clock; the frame being drawn starts afresh.
     void setClock(FrameClock& clock);
 
-    void cellsDrawn(int count) { m_cells += count; }
-    bool frameFull() const { return m_cells >= kCellsPerFrame; }
+    // Asked as each frame starts: the moves it may hold, 0 for no limit (the frame is never full,
+    // and the platform shows the canvas at the display's rate itself). A change made while a
+    // frame is drawn is for the next one.
+    void setMovesPerFrame(std::function<int()> movesPerFrame);
+    // This frame's: 0 for no limit.
+    int movesPerFrame() const { return m_moves; }
+
+    void cellsDrawn(int count)
+    {
+        // The first frame starts with its first move: the speed may have been chosen before.
+        if (!m_started) [[unlikely]]
+            startFrame();
+        m_cells += count;
+    }
+    bool frameFull() const { return m_moves > 0 && m_cells >= std::int64_t{m_moves} * SquareRun::kCapacity; }
+    // The time between two frames at the rate the screen reports now.
+    std::chrono::nanoseconds period() const { return periodOf(m_refreshRate()); }
     // The frame drawn is on its way to the screen: runs Qt's event loop, sleeping while nothing
     // happens, until the next frame is due or stop() says to stop (the program has ended). The
     // next frame is due a period after this one was; one that is already late does not wait, but
     // the events waiting are still handled, and the frames after it keep the period from then on.
     void waitForNextFrame(const std::function<bool()>& stop);
+    // For a frame with no limit on its moves: whether it has had its time on the screen, a
+    // period after the last one was due. If so the next one starts, due a period on (or now,
+    // when this one is late), with the moves asked again.
+    bool unlimitedFrameOver();
     // Something else held the search, a pause at a pattern: the next frame starts now, empty, and
     // is shown as soon as it is full.
     void restart();
@@ -79,9 +96,14 @@ public:
     static std::chrono::nanoseconds periodOf(double rate);
 
 private:
+    void startFrame(); // empty, with the moves it may hold
+
     FrameClock* m_clock;
     std::function<double()> m_refreshRate;
-    std::int64_t m_cells = 0; // drawn in this frame
+    std::function<int()> m_movesPerFrame;
+    int m_moves = kMovesPerFrame; // this frame's limit
+    bool m_started = false;       // a frame has started since the clock was set
+    std::int64_t m_cells = 0;     // drawn in this frame
     // When the frame being drawn was due to start; none before the first, which starts when it is shown.
     std::optional<FrameClock::TimePoint> m_frameDue;
 };

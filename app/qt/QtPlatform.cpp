@@ -5,6 +5,7 @@
 #include "app/qt/DesktopBell.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MenuKeys.h"
+#include "app/qt/SpeedMenu.h"
 #include "core/Failure.h"
 #include "platform/DiskInput.h"
 
@@ -36,11 +37,12 @@ constexpr auto kFlushInterval = 8ms;
 } // namespace
 
 QtPlatform::QtPlatform(Form1& form)
-    : m_form(form), m_canvas(*form.Picture1()), m_framePacer(m_steadyClock, [&form] {
+    : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_framePacer(m_steadyClock, [&form] {
           const QScreen* screen = form.screen();
           return screen != nullptr ? screen->refreshRate() : 0.0;
       })
 {
+    m_framePacer.setMovesPerFrame([this] { return m_pace.movesPerFrame(); });
 }
 
 QWidget* QtPlatform::widget(Control control) const
@@ -71,6 +73,16 @@ QWidget* QtPlatform::widget(Control control) const
 void QtPlatform::setVisible(Control control, bool visible)
 {
     widget(control)->setVisible(visible);
+    if (control != Control::Frame1)
+        return;
+    const bool pauseEnds = m_panelShown && !visible;
+    m_panelShown = visible;
+    // The search's next move comes straight after the pause, with no pump before it.
+    if (pauseEnds && !m_pace.mayMove()) {
+        holdSearch();
+        if (m_ended)
+            throw ProgramEnd{};
+    }
 }
 
 void QtPlatform::setText(Control control, const std::string& text)
@@ -146,8 +158,16 @@ void QtPlatform::drawSquares(const SquareRun& squares)
 
 void QtPlatform::pumpEvents()
 {
-    if (m_paced && m_framePacer.frameFull())
-        return showFrame();
+    if (!m_pace.mayMove())
+        return holdSearch();
+    if (m_paced) {
+        if (m_framePacer.frameFull())
+            return showFrame();
+        // 最速: every move drawn into the canvas as it comes, the canvas shown once a frame, and
+        // the speed asked again for each.
+        if (m_framePacer.movesPerFrame() == 0 && m_framePacer.unlimitedFrameOver() && m_canvas.hasPending())
+            flushCanvas(Clock::now());
+    }
     const Clock::time_point now = Clock::now();
     if (now - m_lastDispatch < kDispatchInterval)
         return;
@@ -156,7 +176,8 @@ void QtPlatform::pumpEvents()
 
 void QtPlatform::dispatch(Clock::time_point now)
 {
-    if (m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
+    const bool framedByThePacer = m_paced && m_framePacer.movesPerFrame() == 0;
+    if (!framedByThePacer && m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
         flushCanvas(now);
     ++m_dispatches;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -175,6 +196,23 @@ void QtPlatform::showFrame()
     flushCanvas(Clock::now());
     m_framePacer.waitForNextFrame([this] { return m_ended; });
     m_lastDispatch = Clock::now();
+}
+
+void QtPlatform::holdSearch()
+{
+    ++m_holds;
+    // As at a pause: the board as it stands on the screen, and Qt's loop asleep until the user
+    // does something.
+    if (m_canvas.hasPending())
+        flushCanvas(Clock::now());
+    m_holding = true;
+    while (!m_ended && !m_pace.mayMove()) {
+        ++m_holdWaits;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_holding = false;
+    m_lastDispatch = Clock::now();
+    m_framePacer.restart();
 }
 
 void QtPlatform::waitForEvents()

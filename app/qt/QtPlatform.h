@@ -15,6 +15,8 @@ class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Form1& form);
 
+    // Hiding the pattern panel ends a pause: held, the search holds there, before its first
+    // move after Next.
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;
@@ -33,8 +35,17 @@ public:
     // While paced, the search goes at the display's pace (FramePacer): once a frame holds its
     // placements and removals, the pump that follows shows the canvas and runs Qt's loop until
     // the next frame. The budget is then 1, so that this pump is the one right after the last move.
+    // At the speed with no limit (最速) the search goes as unpaced, and the canvas is shown at the
+    // display's rate.
+    //
+    // Held (SearchPace), paced or not, the pump shows the canvas and waits for events as the
+    // pause does, until the hold ends or a step grants a move; the budget is 1, so that the
+    // search holds at the pump right after a move.
     void pumpEvents() override;
-    int pumpBudget() const override { return m_paced ? 1 : kPumpBudget; }
+    int pumpBudget() const override
+    {
+        return m_pace.held() || (m_paced && m_framePacer.movesPerFrame() > 0) ? 1 : kPumpBudget;
+    }
     // Pumps of the search per call. Reading the clock costs several times the search's own work
     // for one orientation, so it is read once in this many; they take far less than the dispatch
     // interval, even where each one places and draws a piece.
@@ -66,6 +77,10 @@ public:
     std::int64_t dispatchCount() const { return m_dispatches; }
     std::int64_t waitCount() const { return m_waits; }
     std::int64_t flushCount() const { return m_flushes; }
+    // Holds of the search, and the passes of Qt's loop they waited for.
+    std::int64_t holdCount() const { return m_holds; }
+    bool holding() const { return m_holding; }
+    std::int64_t holdWaitCount() const { return m_holdWaits; }
     // Filled rectangles drawn in white (cells taken off) and in any other color (cells covered).
     std::int64_t whiteFillCount() const { return m_whiteFills; }
     std::int64_t colorFillCount() const { return m_colorFills; }
@@ -78,13 +93,21 @@ private:
     {
         (color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
         m_framePacer.cellsDrawn(count);
+        // The search fills only the cells of its moves, five each.
+        for (m_cellsOfMove += count; m_cellsOfMove >= SquareRun::kCapacity; m_cellsOfMove -= SquareRun::kCapacity)
+            m_pace.moveMade();
     }
     void dispatch(Clock::time_point now);
     void flushCanvas(Clock::time_point now);
     void showFrame();
+    void holdSearch();
 
     Form1& m_form;
-    Canvas& m_canvas; // Picture1, at hand for the search's drawing
+    Canvas& m_canvas;   // Picture1, at hand for the search's drawing
+    SearchPace& m_pace; // as the speed menu sets it
+    bool m_panelShown = false;
+    bool m_holding = false;
+    int m_cellsOfMove = 0; // of the move being drawn
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;
@@ -95,6 +118,8 @@ private:
     std::int64_t m_dispatches = 0;
     std::int64_t m_waits = 0;
     std::int64_t m_flushes = 0;
+    std::int64_t m_holds = 0;
+    std::int64_t m_holdWaits = 0;
     std::int64_t m_whiteFills = 0;
     std::int64_t m_colorFills = 0;
     Clock::time_point m_lastDispatch{};

@@ -24,7 +24,15 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { m_now = std::max(m_now, m_wake); });
     }
 
-    TimePoint now() override { return m_now; }
+    // Each reading moves the time on by tick first (none unless the test sets it), as the work
+    // between two readings would.
+    TimePoint now() override
+    {
+        m_now += tick;
+        if (onRead)
+            onRead(m_now);
+        return m_now;
+    }
     void wakeAt(TimePoint at) override
     {
         asked.push_back(at);
@@ -43,6 +51,8 @@ public:
 
     std::vector<TimePoint> asked;      // every wake-up asked for, in order
     std::function<void()> onWakeAsked; // runs inside the wait, once for each wake-up asked for
+    std::chrono::nanoseconds tick{0};
+    std::function<void(TimePoint)> onRead;
 
 private:
     TimePoint m_now{std::chrono::seconds(1000)};
