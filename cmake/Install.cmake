@@ -31,7 +31,6 @@ string(REPLACE "." ";" labels "${host}")
 list(REVERSE labels)
 list(JOIN labels "." ITANARABE_DEVELOPER_ID)
 set(ITANARABE_APPSTREAM_ID "${ITANARABE_DEVELOPER_ID}.itanarabe")
-option(ITANARABE_REQUIRE_ICONS "Fail when ImageMagick is missing instead of installing the 32 x 32 XPM icon alone" OFF)
 
 if(TARGET itanarabe)
   install(TARGETS itanarabe RUNTIME DESTINATION ${ITANARABE_INSTALL_PROGRAMDIR})
@@ -39,34 +38,13 @@ endif()
 
 install(FILES ${ITANARABE_DATA_FILE} DESTINATION ${ITANARABE_INSTALL_DATADIR})
 
-# The larger icons are the 32 x 32 one with every pixel made a square of 2, 4 or 8 pixels: the
-# drawing is made of one-pixel rules, which any smoother scaling would blur.
-set(ITANARABE_ICON_FILE ${CMAKE_SOURCE_DIR}/app/qt/itanarabe.xpm)
-find_program(ITANARABE_CONVERT convert DOC "ImageMagick's convert, for the PNG icons")
-if(ITANARABE_CONVERT)
-  set(icons)
-  foreach(factor 1 2 4 8)
-    math(EXPR size "32 * ${factor}")
-    math(EXPR percent "100 * ${factor}")
-    set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/itanarabe.png)
-    # Without the date chunks and comments the same source gives the same bytes.
-    add_custom_command(OUTPUT ${icon}
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
-                       COMMAND ${ITANARABE_CONVERT} ${ITANARABE_ICON_FILE} -filter point -resize ${percent}% -strip
-                               -define png:exclude-chunks=date,time PNG32:${icon}
-                       DEPENDS ${ITANARABE_ICON_FILE}
-                       COMMENT "Icon ${size} x ${size}"
-                       VERBATIM)
-    list(APPEND icons ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(itanarabe_icons ALL DEPENDS ${icons})
-elseif(ITANARABE_REQUIRE_ICONS)
-  message(FATAL_ERROR "ImageMagick's convert is needed for the PNG icons (apt-get install imagemagick)")
-else()
-  message(STATUS "ImageMagick's convert not found: only the 32 x 32 XPM icon is installed")
-  install(FILES ${ITANARABE_ICON_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-endif()
+# The icon is drawn as SVG; its PNGs are committed beside it (tools/make-icons.sh writes them), so
+# that building needs no image tool. The window keeps its own 32 x 32 copy, built into the program.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/itanarabe.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 32 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/${size}x${size}/itanarabe.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(ITANARABE_METAINFO ${CMAKE_BINARY_DIR}/packaging/${ITANARABE_APPSTREAM_ID}.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/itanarabe.metainfo.xml.in ${ITANARABE_METAINFO} @ONLY)

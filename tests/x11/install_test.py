@@ -27,6 +27,8 @@ INSTALL_TIMEOUT = 120.0
 BOX_TIMEOUT = 15.0
 EXIT_TIMEOUT = 10.0
 ICON_SIZES = (32, 64, 128, 256)
+# The checkout these tests are in: the installed icons are compared with the window's own.
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def install(prefix, destdir=None):
@@ -105,18 +107,21 @@ def rgba(path):
     return int(size[0]), int(size[1]), pixels
 
 
-def check_icons(test, folder_of_size):
-    """Each size is there, and is the 32 x 32 icon with every pixel made a square, nothing smoothed."""
-    width, height, small = rgba(folder_of_size(32))
+def check_icons(test, hicolor):
+    """The SVG is in scalable/apps; each PNG size is there, and is the window's own 32 x 32 icon with
+    every pixel made a square, nothing smoothed."""
+    with open(os.path.join(hicolor, "scalable", "apps", "itanarabe.svg"), encoding="utf-8") as f:
+        test.assertRegex(f.read(), r"<svg[ >]", "scalable/apps/itanarabe.svg is no SVG")
+    width, height, window_icon = rgba(os.path.join(SOURCE_DIR, "app", "qt", "itanarabe.xpm"))
     test.assertEqual((width, height), (32, 32))
-    for size in ICON_SIZES[1:]:
-        width, height, big = rgba(folder_of_size(size))
+    for size in ICON_SIZES:
+        width, height, icon = rgba(os.path.join(hicolor, f"{size}x{size}", "apps", "itanarabe.png"))
         test.assertEqual((width, height), (size, size), f"the {size} x {size} icon's size")
         factor = size // 32
         wrong = [(px, py) for py in range(size) for px in range(size)
-                 if big[4 * (py * size + px):4 * (py * size + px) + 4]
-                 != small[4 * ((py // factor) * 32 + px // factor):4 * ((py // factor) * 32 + px // factor) + 4]]
-        test.assertEqual(wrong[:5], [], f"the {size} x {size} icon is not the small one scaled pixel for pixel")
+                 if icon[4 * (py * size + px):4 * (py * size + px) + 4]
+                 != window_icon[4 * ((py // factor) * 32 + px // factor):4 * ((py // factor) * 32 + px // factor) + 4]]
+        test.assertEqual(wrong[:5], [], f"the {size} x {size} icon is not the window's icon scaled pixel for pixel")
 
 
 def check_entry(test, entry, command, data_folder):
@@ -212,13 +217,6 @@ def short_data_file(source, folder):
         f.write(",".join(values[:692]) + "\n")
 
 
-def built_with_png_icons():
-    with open(os.path.join(ARGS.build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
-        cache = f.read()
-    found = re.search(r"^ITANARABE_CONVERT:\w+=(.*)$", cache, re.MULTILINE)
-    return bool(found) and not found.group(1).endswith("NOTFOUND")
-
-
 class InstalledCopy(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory(prefix="itanarabe-install-")
@@ -242,13 +240,7 @@ class InstalledCopy(unittest.TestCase):
         self.assertTrue(filecmp.cmp(data, os.path.join(ARGS.source_dir, "data", "ita_data2.txt"), shallow=False),
                         "share/itanarabe/ita_data2.txt differs from the shipped file")
 
-        icons = os.path.join(prefix, "share", "icons", "hicolor")
-        if built_with_png_icons():
-            check_icons(self, lambda size: os.path.join(icons, f"{size}x{size}", "apps", "itanarabe.png"))
-        else:
-            self.assertTrue(filecmp.cmp(os.path.join(icons, "32x32", "apps", "itanarabe.xpm"),
-                                        os.path.join(ARGS.source_dir, "app", "qt", "itanarabe.xpm"), shallow=False),
-                            "the icon is not installed")
+        check_icons(self, os.path.join(prefix, "share", "icons", "hicolor"))
 
         entry_file = os.path.join(prefix, "share", "applications", "itanarabe.desktop")
         check_entry(self, read_entry(entry_file), command, os.path.dirname(data))

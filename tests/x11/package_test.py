@@ -87,7 +87,7 @@ class InstalledPackage(unittest.TestCase):
         metainfo = [f for f in files if f.startswith("/usr/share/metainfo/") and f.endswith(".metainfo.xml")]
         self.assertEqual(len(metainfo), 1, f"metainfo files: {metainfo}")
         installed.check_validators(self, ENTRY, metainfo[0])
-        installed.check_icons(self, lambda size: f"/usr/share/icons/hicolor/{size}x{size}/apps/itanarabe.png")
+        installed.check_icons(self, "/usr/share/icons/hicolor")
 
     def test_depends_on_its_libraries_and_a_japanese_font(self):
         fields = subprocess.run(["dpkg-query", "-W", "-f", "${Section}\n${Depends}", "itanarabe"],
