@@ -52,7 +52,6 @@ package_packages=(
     dpkg-dev
     fakeroot
     lintian
-    imagemagick
     appstream
     desktop-file-utils
 )
@@ -93,16 +92,18 @@ build() { # folder, extra cmake options...
 
 # Builds the .deb into build-deb/ with debian/rules (dpkg-buildpackage would write beside the
 # checkout) and prints its path last. lintian fails the build on any error or warning that
-# debian/itanarabe.lintian-overrides does not explain.
+# debian/itanarabe.lintian-overrides does not explain. The package build runs the tests that need
+# no server, unless the first argument is nocheck (when the suite has just run in full).
 package() {
+    local options="parallel=$jobs${1:+ $1}"
     local fake=()
     [ "$(id -u)" -eq 0 ] || fake=(fakeroot)
     "${fake[@]}" debian/rules clean >/dev/null
     rm -f build-deb/*.deb
     mkdir -p build-deb
-    DEB_BUILD_OPTIONS="parallel=$jobs" debian/rules build >build-deb/build.log 2>&1 ||
+    DEB_BUILD_OPTIONS="$options" debian/rules build >build-deb/build.log 2>&1 ||
         { tail -n 40 build-deb/build.log; exit 1; }
-    DEB_OUTPUT_DIR=build-deb "${fake[@]}" debian/rules binary >>build-deb/build.log 2>&1 ||
+    DEB_BUILD_OPTIONS="$options" DEB_OUTPUT_DIR=build-deb "${fake[@]}" debian/rules binary >>build-deb/build.log 2>&1 ||
         { tail -n 40 build-deb/build.log; exit 1; }
     local deb
     deb=build-deb/itanarabe_$(dpkg-parsechangelog -S Version)_$(dpkg-architecture -q DEB_HOST_ARCH).deb
@@ -145,7 +146,7 @@ test | test-release)
             fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
         fi
     fi
-    deb=$(package)
+    deb=$(package nocheck)
     python3 tests/x11/package_test.py --deb "$deb"
     ;;
 package)
