@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Tests of the Debian package on this machine: installed with apt, its files where Debian puts a
 game's, the program opened from its menu entry and as the command from an empty folder under a
-private Xvfb, and nothing left once it is purged.
+private Xvfb, run from the entry to its first pattern, a broken data file refused, and nothing
+left once it is purged.
 
     package_test.py --deb build-deb/itanarabe_1.0_amd64.deb
+    package_test.py --installed      the package as it is installed already (debian/tests)
 
 Installing and removing need root: run as root (as CI does) or with sudo at hand. A copy of
 itanarabe that was installed before the test is replaced by this one and left installed.
@@ -30,6 +32,9 @@ DATA_FOLDER = "/usr/share/games/itanarabe"
 ENTRY = "/usr/share/applications/itanarabe.desktop"
 # Folders a desktop session's PATH holds; root's PATH on Debian lacks /usr/games.
 DESKTOP_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+# As the X11 tests': generous for a loaded machine; unpaced by nothing, the first pattern comes
+# after about six seconds at the display's pace.
+PATTERN_TIMEOUT = 90.0
 
 STATE = {"installed_before": False, "files": []}
 
@@ -51,6 +56,13 @@ def installed_version():
 
 
 def setUpModule():
+    if ARGS.installed:
+        if installed_version() is None:
+            raise x.TestFailure("itanarabe is not installed")
+        STATE["installed_before"] = True
+        STATE["files"] = subprocess.run(["dpkg-query", "-L", "itanarabe"], capture_output=True, text=True,
+                                        timeout=30, check=True).stdout.split("\n")
+        return
     deb = os.path.abspath(ARGS.deb)
     if not os.path.isfile(deb):
         raise x.TestFailure(f"no package {deb}: ./build.sh package builds it")
@@ -62,6 +74,8 @@ def setUpModule():
 
 
 def tearDownModule():
+    if ARGS.installed:
+        return
     if STATE["installed_before"]:
         print("itanarabe was installed before the test; the new build is left installed", file=sys.stderr)
         return
@@ -114,11 +128,36 @@ class InstalledPackage(unittest.TestCase):
                 x.App(server, "itanarabe", empty) as app:
             installed.quit_from_the_menu(server, app)
 
+    def test_menu_entry_runs_to_the_first_pattern_and_quit_ends_with_0_saying_nothing(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+        entry = installed.read_entry(ENTRY)
+        command = installed.split_exec(entry["Exec"])
+        folder = installed.unescape_string(entry["Path"])
+        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
+        # A desktop session gives its programs a runtime folder; without one Qt warns on stderr.
+        with tempfile.TemporaryDirectory(prefix="itanarabe-runtime-") as runtime, x.XServer() as server:
+            os.chmod(runtime, 0o700)
+            with x.App(server, command[0], folder, command[1:], env=server.env({"XDG_RUNTIME_DIR": runtime})) as app:
+                window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
+                x.check_first_pattern(image, values)
+                x.check_pattern_number_box(image, panel)
+                installed.quit_from_the_menu(server, app)
+                self.assertEqual(app.stderr(), "", "the program wrote to stderr")
+
+    def test_command_refuses_a_broken_data_file_in_its_folder_with_status_1(self):
+        x.require_tools("Xvfb", "xdotool", "import")
+        with tempfile.TemporaryDirectory(prefix="itanarabe-broken-") as own, x.XServer() as server:
+            installed.short_data_file(os.path.join(DATA_FOLDER, "ita_data2.txt"), own)
+            with x.App(server, COMMAND, own) as app:
+                installed.expect_failure_box(server, app, "692")
+
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--deb", required=True, help="the itanarabe_<version>_<arch>.deb to install")
+    which = parser.add_mutually_exclusive_group(required=True)
+    which.add_argument("--deb", help="the itanarabe_<version>_<arch>.deb to install")
+    which.add_argument("--installed", action="store_true", help="test the package installed already")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
