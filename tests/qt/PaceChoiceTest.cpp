@@ -384,6 +384,38 @@ TEST_F(PaceChoice, HoldChosenAtAPauseHoldsAfterNextAndQuitThenEndsTheProgram)
     EXPECT_EQ(s.program.exitStatus(), 0);
 }
 
+TEST_F(PaceChoice, QuitOrClosingTheWindowWhileHeldEndsTheProgramAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Form1&)> end;
+    };
+    const Case cases[] = {
+        {"Quit", [](Form1& f) { f.m2()->trigger(); }},
+        {"closing the window", [](Form1& f) { f.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaceSession s;
+        std::int64_t cellsHeld = -1;
+        s.onFrame = [&](int frame) {
+            if (frame != 5)
+                return;
+            s.key(Qt::Key_P);
+            whenHeldNext(s, [&] {
+                cellsHeld = s.cellsDrawn();
+                c.end(s.form);
+                EXPECT_TRUE(s.program.ended());
+            });
+        };
+        EXPECT_EQ(s.runAndPressRun(), 0);
+        EXPECT_TRUE(s.program.ended());
+        EXPECT_EQ(s.cellsDrawn(), cellsHeld) << "drawn after the end";
+        EXPECT_EQ(s.qt.holdCount(), 1);
+        EXPECT_FALSE(s.form.isVisible());
+    }
+}
+
 TEST_F(PaceChoice, ASpeedChosenDuringAFrameOrAtAPauseIsTheNextFramesAndAHoldComesBetweenTwoMoves)
 {
     // Inside a frame: at a pump of the search, between two of the frame's moves.
