@@ -90,6 +90,12 @@ public:
         form.Frame1()->installEventFilter(this);
         form.Picture1()->installEventFilter(this);
     }
+    // The window's children send events as it goes, when the window is no longer a Form1.
+    ~Session() override
+    {
+        form.Frame1()->removeEventFilter(this);
+        form.Picture1()->removeEventFilter(this);
+    }
 
     // Load, show, choose, Run: returns when the program has ended.
     void run(SearchPace::Speed speed)

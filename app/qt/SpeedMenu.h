@@ -17,8 +17,8 @@ class QWidget;
 // (checkable) and one move, which is enabled only while held. Each has its key beside it; the
 // keys for a step faster and a step slower through the speeds belong to the window and have no
 // item. None of the keys is one a control or the menus use (Return, Enter, Space, Tab, Alt,
-// F10, the arrows), and all of them work wherever the window has the keyboard and no menu is
-// open: before Run, while the search runs, held and at a pause.
+// F10, the arrows), and all of them work wherever the window has the keyboard: before Run,
+// while the search runs, held and at a pause.
 class SpeedMenu final : public QObject {
 public:
     SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas);
