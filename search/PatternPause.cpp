@@ -30,10 +30,16 @@ void PatternPause(Program& program)
 
 void WaitForNext(Program& program)
 {
-    // The focus goes back to Next on every pass, whatever the user tabbed or clicked to meanwhile:
-    // the pause waits for Next alone, so the keyboard always answers it.
+    // Next has the focus when the pause begins, so that Return or Space answers it at once. After
+    // that the focus is the user's: Tab goes on round Abort and the number box, and a screen
+    // reader can read the number again. It is taken back to Next only once it has left the panel
+    // (for the canvas, Run, or no control at all), on the pass after it left. Earlier versions
+    // took it back on every pass, which kept Tab from ever reaching Abort or the number box.
+    bool starting = true;
     do {
-        program.platform.setFocus(Control::Command2);
+        if (starting || program.platform.focusLeft(Control::Frame1))
+            program.platform.setFocus(Control::Command2);
+        starting = false;
         program.waitForEvents();
     } while (program.state.NextFlag != 1);
 }

@@ -164,6 +164,32 @@ protected:
     }
 };
 
+// The pattern panel. While the focus is inside it, Tab and Shift+Tab go round its own controls
+// (Next, Abort, the number box) and do not leave it: at a pause the search waits for Next or
+// Abort alone, and a focus that left the panel would only be given back to Next.
+class PatternPanel final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        // Qt also asks this of a panel that is hiding with the focus inside: the focus must then
+        // go on out of it, as usual.
+        QWidget* focus = window()->focusWidget();
+        if (!isVisible() || focus == nullptr || !isAncestorOf(focus))
+            return QFrame::focusNextPrevChild(next);
+        for (QWidget* w = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); w != focus;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return QFrame::focusNextPrevChild(next);
+    }
+};
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
@@ -195,6 +221,17 @@ Form1::~Form1() = default;
 void Form1::attach(Program& program)
 {
     m_program = &program;
+}
+
+bool Form1::focusLeft(const QWidget& area) const
+{
+    // An inactive window's focus is where the keyboard will be when the window is active again:
+    // the user's, not left. KWin takes the keyboard from the window for a few milliseconds as a
+    // menu closes, and the bar must find it where it was when the keyboard comes back.
+    if (!isActiveWindow() || MenuKeys::haveKeyboard(*this))
+        return false;
+    const QWidget* focus = focusWidget();
+    return focus == nullptr || (focus != &area && !area.isAncestorOf(focus));
 }
 
 void Form1::buildControls()
@@ -231,7 +268,7 @@ void Form1::buildControls()
 
     // The rest in their tab order; Qt chains the focus in the order widgets are made, and the
     // chain is set below as well. Labels and the panel take no focus, so Tab goes from the canvas
-    // to Run, then to Next, Abort and the number box while they show.
+    // to Run, then to Next, Abort and the number box while they show, and round those three.
     m_Picture1 = new Canvas(client);
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
     m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
@@ -247,7 +284,7 @@ void Form1::buildControls()
     setColor(m_Command1, QPalette::Button, QColor(255, 0, 0));
     setColor(m_Command1, QPalette::ButtonText, QColor(0, 0, 0));
 
-    m_Frame1 = new QFrame(client);
+    m_Frame1 = new PatternPanel(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
     m_Frame1->setGeometry(twipsRect(3480, 0, 4695, 615));
     m_Frame1->setFrameShape(QFrame::Box);

@@ -29,6 +29,10 @@ public:
     // apart from construction so that a program can be built on a platform that wraps this window.
     void attach(Program& program);
 
+    // Whether the focus has left area and every control inside it, for another control of this
+    // window or for none, while the window is active and its menus do not have the keyboard.
+    bool focusLeft(const QWidget& area) const;
+
     QLabel* Label1() const { return m_Label1; }
     QFrame* Frame1() const { return m_Frame1; }
     QLabel* Label2() const { return m_Label2; }

@@ -32,6 +32,8 @@ MenuKeys::MenuKeys(QMainWindow& window) : QObject(&window), m_window(window)
     if (bar == nullptr)
         return;
     bar->installEventFilter(this);
+    // The window coming back: a bar left with the focus and nothing highlighted gives it back.
+    window.installEventFilter(this);
     for (QAction* action : bar->actions()) {
         if (QMenu* menu = action->menu())
             connect(menu, &QMenu::aboutToHide, this, &MenuKeys::giveFocusBackSoon);
@@ -50,8 +52,13 @@ bool MenuKeys::haveKeyboard(const QMainWindow& window)
 {
     if (QApplication::activePopupWidget() != nullptr)
         return true;
+    // The bar as the window's focus, whether or not the window is active just now: KWin takes the
+    // keyboard from the window for a few milliseconds as a menu closes (leave, then enter), and
+    // meanwhile the bar, though no longer focused, is where the keyboard comes back to, with the
+    // item the user went on to (Quit, say) still highlighted for Return. Given by F10, the bar
+    // also keeps the focus for a moment once its menus are done; giveFocusBack ends that.
     const QMenuBar* bar = menuBarOf(window);
-    return bar != nullptr && bar->hasFocus() && bar->activeAction() != nullptr;
+    return bar != nullptr && window.focusWidget() == bar;
 }
 
 void MenuKeys::openFirstMenu()
@@ -84,8 +91,13 @@ void MenuKeys::openFirstMenu()
     }
 }
 
-bool MenuKeys::eventFilter(QObject*, QEvent* event)
+bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &m_window) {
+        if (event->type() == QEvent::WindowActivate)
+            giveFocusBackSoon();
+        return false;
+    }
     // The ways the bar is left from itself: Escape, Alt again, a command of the bar chosen.
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -17,10 +17,10 @@ class MenuKeys final : public QObject {
 public:
     explicit MenuKeys(QMainWindow& window);
 
-    // True while the window's menu bar has the keyboard (after Alt or F10, an item of the bar
-    // highlighted) or a menu is open. Whatever moves the focus on its own leaves it alone then:
-    // the focus taken from the bar ends its keyboard use, and the menus are the user's until
-    // they are done.
+    // True while a menu is open or the window's menu bar holds the window's focus (after Alt or
+    // F10), also while the window is briefly inactive. Whatever moves the focus on its own leaves
+    // it alone then: the focus taken from the bar ends its keyboard use, and the menus are the
+    // user's until they are done.
     static bool haveKeyboard(const QMainWindow& window);
 
 protected:

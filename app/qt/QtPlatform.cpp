@@ -114,17 +114,20 @@ void QtPlatform::setFocus(Control control)
     }
     if (target->hasFocus())
         return;
-    // A button loses its press with its focus. The pause takes the focus back to Next on every
-    // pass, which falls between the press and the release of a click on Abort: leave the focus
-    // where it is while the user holds a button down, or Abort could never be clicked.
+    // A button loses its press with its focus, and the focus may be given between the press and
+    // the release of a click: leave it where it is while the user holds a button down.
     if (auto* pressed = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); pressed && pressed->isDown())
         return;
-    // Nor while the menus have the keyboard, after Alt or F10 or with a menu open: the bar would
-    // lose it, and the menus could not be used at a pause. The next pass after they are done
-    // brings the focus back.
+    // Nor while the menus have the keyboard, after Alt or F10 or with a menu open, or have just
+    // had it: the bar would lose it, and the menus could not be used at a pause.
     if (MenuKeys::haveKeyboard(m_form))
         return;
     target->setFocus(Qt::OtherFocusReason);
+}
+
+bool QtPlatform::focusLeft(Control control) const
+{
+    return m_form.focusLeft(*widget(control));
 }
 
 void QtPlatform::setCanvasScale(float width, float height, float top, float left)

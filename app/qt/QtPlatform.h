@@ -20,6 +20,7 @@ public:
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;
+    bool focusLeft(Control control) const override;
 
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,

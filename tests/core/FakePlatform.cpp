@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -218,6 +219,16 @@ Action Action::size(int cellSize)
     return {"none", [](Program&) {}};
 }
 
+Action Action::focusTo(std::optional<Control> control)
+{
+    return {std::string("focus ") + (control ? controlName(*control) : "nowhere"), [control](Program& p) {
+                auto* fake = dynamic_cast<FakePlatform*>(&p.platform);
+                if (fake == nullptr)
+                    throw std::logic_error("Action::focusTo runs on a FakePlatform only");
+                fake->moveFocus(control);
+            }};
+}
+
 Action Action::call(std::string name, std::function<void(Program&)> look)
 {
     return {std::move(name), std::move(look), false};
@@ -298,6 +309,25 @@ void FakePlatform::afterEnd(const char* what)
         noteOddity(std::string(what) + " after the program ended");
 }
 
+namespace {
+bool inside(Control control, Control area)
+{
+    if (control == area)
+        return true;
+    if (area != Control::Frame1)
+        return false;
+    switch (control) {
+    case Control::Label2:
+    case Control::Text1:
+    case Control::Command2:
+    case Control::Command3:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void FakePlatform::setVisible(Control control, bool visible)
 {
     afterEnd("setVisible");
@@ -316,6 +346,8 @@ void FakePlatform::setVisible(Control control, bool visible)
             noteOddity(what.str());
         }
         m_passInPause = 0;
+    } else if (m_focus && inside(*m_focus, Control::Frame1)) {
+        m_focus = Control::Picture1;
     }
     m_frameShown = visible;
     updatePumpFastPath();
@@ -333,6 +365,12 @@ void FakePlatform::setFocus(Control control)
 {
     afterEnd("setFocus");
     record(Call::focus(control));
+    m_focus = control;
+}
+
+bool FakePlatform::focusLeft(Control control) const
+{
+    return !m_focus || !inside(*m_focus, control);
 }
 
 void FakePlatform::setCanvasScale(float width, float height, float top, float left)

@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ struct Action {
     static Action quit();             // m2
     static Action close();            // the window's frame
     static Action size(int cellSize); // m11..m14 for 20, 30, 40, 50
+    // The user moves the focus (Tab, a click, a screen reader's focus); nullopt: to no control.
+    // Recorded as an event "focus" plus the control's name, or "focus nowhere".
+    static Action focusTo(std::optional<Control> control);
     static Action call(std::string name, std::function<void(Program&)> look);
 };
 
@@ -156,6 +160,11 @@ public:
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;
+    bool focusLeft(Control control) const override;
+    // Where the focus is: given by setFocus or by a scripted move; hiding the panel with the focus
+    // inside moves it on to the canvas, as a window gives it to the next control that takes it.
+    std::optional<Control> focus() const { return m_focus; }
+    void moveFocus(std::optional<Control> control) { m_focus = control; }
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
@@ -201,6 +210,7 @@ private:
     std::vector<std::string> m_oddities;
     std::string m_lastText;
     bool m_frameShown = false;
+    std::optional<Control> m_focus;
     std::int64_t m_passInPause = 0;
     bool m_ended = false;
 };

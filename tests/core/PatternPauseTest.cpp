@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -162,7 +163,44 @@ TEST_F(FirstPatterns, AfterAPatternRemovesTheLastPieceAndTriesTheNextOrientation
     EXPECT_EQ(s.Board[s.CurX][s.CurY], EMPTY);
 }
 
-TEST(PatternPause, FocusGoesBackToNextOnEveryPassAndNextFlagIsClearedForTheNextPause)
+TEST(PatternPause, NextHasTheFocusAtTheStartAndAgainOnlyOnceTheFocusHasLeftThePanel)
+{
+    struct Case {
+        const char* name;
+        std::optional<Control> movedTo; // at the first pass
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"left on Next", Control::Command2, false},
+        {"Tab to Abort", Control::Command3, false},
+        {"Tab on to the number box", Control::Text1, false},
+        {"to the canvas", Control::Picture1, true},
+        {"to Run", Control::Command1, true},
+        {"to no control", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSession session;
+        session.serve(shippedText());
+        const Action move = Action::focusTo(c.movedTo);
+        session.platform.setScript({{Trigger::inPause(1, 1), move},
+                                    {Trigger::inPause(1, 3), Action::next()},
+                                    {Trigger::inPause(2), Action::abort()}});
+        session.load();
+        session.run();
+        const std::vector<Call>& calls = session.platform.calls();
+        std::vector<Call> expected = {kShow, kFocusNext, kWait, Call::event(move.name)};
+        if (c.givenBack)
+            expected.push_back(kFocusNext);
+        expected.insert(expected.end(), {kWait, kWait, Call::event("Command2"), kHide});
+        EXPECT_EQ(slice(calls, findNth(calls, kShow, 1), expected.size()), expected);
+        // Hidden with the panel, the focus has left it: the next pause gives it to Next at its start.
+        const std::vector<Call> second = {kShow, kFocusNext, kWait, Call::event("Command3"), Call::end(0)};
+        EXPECT_EQ(slice(calls, findNth(calls, kShow, 2), second.size()), second);
+    }
+}
+
+TEST(PatternPause, NextFlagIsClearedForTheNextPause)
 {
     FakeSession session;
     session.serve(shippedText());
@@ -176,15 +214,9 @@ TEST(PatternPause, FocusGoesBackToNextOnEveryPassAndNextFlagIsClearedForTheNextP
     session.run();
     const std::vector<Call>& calls = session.platform.calls();
 
-    const std::size_t first = findNth(calls, kShow, 1);
-    const std::vector<Call> firstPause = {kShow, kFocusNext, kWait, kFocusNext,
-                                          kWait, kFocusNext, kWait, Call::event("Command2"),
-                                          kHide};
-    EXPECT_EQ(slice(calls, first, firstPause.size()), firstPause);
-
     // A flag left at 1 would end the second pause after its first pass.
     const std::size_t second = findNth(calls, kShow, 2);
-    const std::vector<Call> secondPause = {kShow, kFocusNext, kWait, kFocusNext, kWait, Call::event("Command2"), kHide};
+    const std::vector<Call> secondPause = {kShow, kFocusNext, kWait, kWait, Call::event("Command2"), kHide};
     EXPECT_EQ(slice(calls, second, secondPause.size()), secondPause);
     EXPECT_EQ(flagAtSecondPause, 0);
     EXPECT_EQ(session.program.state.PatternCount, 3);
@@ -202,7 +234,7 @@ TEST(PatternPause, ASizeChosenDuringAPauseRedrawsNothingAndSizesTheCellsDrawnAft
     const std::vector<Call>& calls = session.platform.calls();
 
     const std::size_t chosen = findNth(calls, Call::event("m12"), 1);
-    const std::vector<Call> rest = {Call::event("m12"), kFocusNext, kWait, Call::event("Command2"), kHide};
+    const std::vector<Call> rest = {Call::event("m12"), kWait, Call::event("Command2"), kHide};
     EXPECT_EQ(slice(calls, chosen, rest.size()), rest);
     int before = 0;
     int after = 0;

@@ -5,6 +5,7 @@
 
 #include "app/qt/Canvas.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
@@ -316,7 +317,7 @@ TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
         EXPECT_TRUE(controlByName(form, name)->isVisible()) << name;
 }
 
-TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderPassingOverThoseThatTakeNoFocus)
+TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderAndRoundThePanelWhileItShows)
 {
     Form1 form;
     const QList<QWidget*> designed = {form.Label1(),   form.Picture1(), form.Command1(), form.Frame1(),
@@ -352,7 +353,13 @@ TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderPassingOverThoseThat
     {
         SCOPED_TRACE("panel shown");
         form.Frame1()->show();
-        tabs({form.Command1(), form.Command2(), form.Command3(), form.Text1(), form.Picture1()});
+        // Into the panel, then round its three stops, both ways.
+        tabs({form.Command1(), form.Command2(), form.Command3(), form.Text1(), form.Command2()});
+        for (QWidget* previous :
+             std::initializer_list<QWidget*>{form.Text1(), form.Command3(), form.Command2(), form.Text1()}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), previous) << previous->objectName().toStdString();
+        }
     }
 }
 
@@ -572,8 +579,11 @@ TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnLeavesTheFocusOnNextWithoutP
     WindowSession session;
     Form1& form = session.form;
     std::unique_ptr<FocusCounter> run;
+    std::unique_ptr<FocusCounter> next;
     session.platform.atPause(1, [&] {
+        EXPECT_EQ(QApplication::focusWidget(), form.Command2());
         run = std::make_unique<FocusCounter>(form.Command1());
+        next = std::make_unique<FocusCounter>(form.Command2());
         // As the quickest user: the key's press and release waiting together.
         QCoreApplication::postEvent(form.Command2(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
                                                                    QStringLiteral("\r")));
@@ -583,10 +593,83 @@ TEST_F(Form1Keyboard, APauseAnsweredAtOnceWithReturnLeavesTheFocusOnNextWithoutP
     session.platform.atPause(2, [&] {
         EXPECT_EQ(run->focusIns, 0) << "the focus passed through Run";
         EXPECT_EQ(QApplication::focusWidget(), form.Command2());
+        // Anew, which a screen reader hears of: a focus kept by the hidden button would tell nothing.
+        EXPECT_EQ(next->focusIns, 1) << "Next took the focus again";
         post([&] { clickButton(form.Command3()); });
     });
     EXPECT_EQ(session.runAndPressRun(), 0);
     EXPECT_EQ(session.platform.pauses(), 2);
+}
+
+// At a pause the focus is the user's once Next has had it: Tab and Shift+Tab reach Abort and the
+// number box and stay there, pass after pass, and Return on Abort ends the program.
+TEST_F(Form1Keyboard, TabAtAPauseReachesAbortAndTheNumberBoxAndReturnOnAbortEnds)
+{
+    WindowSession session;
+    Form1& form = session.form;
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    };
+    // Each step from a pass of the pause's own wait, with passes between it and the next.
+    std::vector<std::function<void()>> steps = {
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            EXPECT_EQ(QApplication::focusWidget(), form.Command2()) << "Next has it as the pause begins";
+            press(Qt::Key_Tab);
+        },
+        [&] {
+            EXPECT_EQ(QApplication::focusWidget(), form.Command3()) << "Tab from Next";
+            press(Qt::Key_Tab);
+        },
+        [&] {
+            EXPECT_EQ(QApplication::focusWidget(), form.Text1()) << "Tab from Abort";
+            press(Qt::Key_Tab);
+        },
+        [&] {
+            EXPECT_EQ(QApplication::focusWidget(), form.Command2()) << "Tab from the number box";
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        },
+        [&] {
+            EXPECT_EQ(QApplication::focusWidget(), form.Text1()) << "Shift+Tab from Next";
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        },
+        [&] {
+            EXPECT_EQ(QApplication::focusWidget(), form.Command3()) << "Shift+Tab from the number box";
+            press(Qt::Key_Return);
+        },
+    };
+    // Posted as the window system's events come: the wait that runs the step goes on at once.
+    const auto soon = [](std::function<void()> action) {
+        post([action = std::move(action)] {
+            action();
+            QAbstractEventDispatcher::instance()->wakeUp();
+        });
+    };
+    std::size_t step = 0;
+    std::int64_t waitsAfterStep = 0;
+    std::function<void()> poll = [&] {
+        if (session.program.ended())
+            return;
+        // On only once the pause has waited twice more: a pass that took the focus back would
+        // have done so by then.
+        if (session.qt.waitCount() < waitsAfterStep + 2)
+            return soon(poll);
+        if (step == steps.size())
+            return;
+        steps[step++]();
+        waitsAfterStep = session.qt.waitCount();
+        soon(poll);
+    };
+    session.platform.atPause(1, [&] { soon(poll); });
+    session.platform.atOtherPauses([&](int pattern) {
+        ADD_FAILURE() << "pause " << pattern << ": Return on Abort went on to the next pattern";
+        form.m2()->trigger();
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
+    EXPECT_TRUE(session.program.ended());
+    EXPECT_EQ(session.platform.pauses(), 1);
 }
 
 using Form1Wiring = QtTest;

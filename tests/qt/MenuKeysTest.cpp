@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -208,7 +209,7 @@ TEST_P(MenusFromTheKeyboard, OpenTheSizeMenuOrReachQuit)
             form.activateWindow();
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
         }
-        // Back where it was, or on Next, where every pass of the pause puts it.
+        // Back where it was: on Next at a pause, where the pause put it as it began.
         EXPECT_EQ(focusName(), c.moment == Moment::Pause ? "Command2" : focusBefore->objectName().toStdString());
         EXPECT_FALSE(form.menuBar()->hasFocus());
         EXPECT_EQ(form.menuBar()->activeAction(), nullptr);
@@ -283,9 +284,13 @@ TEST_F(PauseAndMenus, APauseThatComesWhileAMenuIsOpenLeavesItOpenAndTakesTheFocu
                 postKeys([&] {
                     EXPECT_TRUE(form.menuBar()->hasFocus()) << "the pause leaves the bar its keyboard";
                     type(form, Qt::Key_Escape);
+                    // The focus goes back from the bar once Qt is done with the key, and the
+                    // pass of the pause after that gives it to Next.
                     postKeys([&] {
-                        ASSERT_EQ(focusName(), "Command2");
-                        type(form, Qt::Key_Return); // Next
+                        postKeys([&] {
+                            ASSERT_EQ(focusName(), "Command2");
+                            type(form, Qt::Key_Return); // Next
+                        });
                     });
                 });
             });
@@ -300,7 +305,7 @@ TEST_F(PauseAndMenus, APauseThatComesWhileAMenuIsOpenLeavesItOpenAndTakesTheFocu
 }
 
 // The pause's rule itself: what the Qt platform does with the focus for each state of the menus.
-TEST_F(PauseAndMenus, FocusGoesToNextUnlessTheMenuBarHasTheKeyboardOrAMenuIsOpen)
+TEST_F(PauseAndMenus, FocusGoesToNextUnlessTheMenuBarHasTheFocusOrAMenuIsOpen)
 {
     struct Case {
         const char* name;
@@ -319,8 +324,9 @@ TEST_F(PauseAndMenus, FocusGoesToNextUnlessTheMenuBarHasTheKeyboardOrAMenuIsOpen
              type(f, Qt::Key_Right);
          },
          true},
+        // As F10 leaves it for a moment once its menus are done, until the focus is given back.
         {"the bar focused with nothing highlighted", [](Form1& f) { f.menuBar()->setFocus(Qt::OtherFocusReason); },
-         false},
+         true},
         {"an item of the bar highlighted without the keyboard", [](Form1& f) { f.menuBar()->setActiveAction(f.m2()); },
          false},
     };
@@ -345,6 +351,84 @@ TEST_F(PauseAndMenus, FocusGoesToNextUnlessTheMenuBarHasTheKeyboardOrAMenuIsOpen
         }
         if (QWidget* open = QApplication::activePopupWidget())
             open->close();
+    }
+}
+
+// Whether the pause takes the focus back: only once it has left the panel, with the window active
+// and the menus done.
+TEST_F(PauseAndMenus, FocusHasLeftThePanelOnlyForTheWindowsOtherControlsOrNoneWhileTheWindowIsActive)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Form1&)> arrange;
+        bool left;
+    };
+    const Case cases[] = {
+        {"on Next", [](Form1& f) { f.Command2()->setFocus(Qt::TabFocusReason); }, false},
+        {"on Abort", [](Form1& f) { f.Command3()->setFocus(Qt::TabFocusReason); }, false},
+        {"on the number box", [](Form1& f) { f.Text1()->setFocus(Qt::TabFocusReason); }, false},
+        {"on the canvas", [](Form1& f) { f.Picture1()->setFocus(Qt::TabFocusReason); }, true},
+        {"on Run", [](Form1& f) { f.Command1()->setFocus(Qt::TabFocusReason); }, true},
+        {"on no control",
+         [](Form1& f) {
+             if (QWidget* focus = f.focusWidget())
+                 focus->clearFocus();
+         },
+         true},
+        {"Alt: on the bar", [](Form1& f) { type(f, Qt::Key_Alt); }, false},
+        {"F10: a menu open", [](Form1& f) { openSizeMenu(f, Opening::F10); }, false},
+        {"the bar focused, nothing highlighted", [](Form1& f) { f.menuBar()->setFocus(Qt::OtherFocusReason); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1 form;
+        QtPlatform platform(form);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        platform.setVisible(Control::Frame1, true);
+        form.Command2()->setFocus(Qt::OtherFocusReason);
+        c.arrange(form);
+        EXPECT_EQ(platform.focusLeft(Control::Frame1), c.left);
+        if (QWidget* open = QApplication::activePopupWidget())
+            open->close();
+    }
+}
+
+// While another window has the keyboard, as for the moment KWin takes it away as a menu closes,
+// the window's focus is the user's: on the bar with Quit highlighted, it stays there for Return.
+TEST_F(PauseAndMenus, AnInactiveWindowsFocusIsLeftWhereItIsEvenOnTheBar)
+{
+    for (const bool onBar : {false, true}) {
+        SCOPED_TRACE(onBar ? "the bar, Quit highlighted" : "the canvas");
+        Form1 form;
+        QtPlatform platform(form);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        platform.setVisible(Control::Frame1, true);
+        if (onBar) {
+            type(form, Qt::Key_Alt);
+            type(form, Qt::Key_Right);
+            type(form, Qt::Key_Right);
+            ASSERT_EQ(form.menuBar()->activeAction(), form.m2());
+        } else {
+            form.Picture1()->setFocus(Qt::OtherFocusReason);
+        }
+        QWidget* const before = form.focusWidget();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(form.isActiveWindow());
+        EXPECT_FALSE(platform.focusLeft(Control::Frame1));
+        if (onBar) {
+            EXPECT_TRUE(MenuKeys::haveKeyboard(form));
+            platform.setFocus(Control::Command2);
+            EXPECT_EQ(form.focusWidget(), before) << "the pause's start leaves the bar its focus";
+        }
+        other.hide();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(platform.focusLeft(Control::Frame1), !onBar);
     }
 }
 

@@ -94,8 +94,8 @@ TEST_F(QtPlatformControls, FocusGoesToTheNamedButton)
 
 TEST_F(QtPlatformControls, FocusStaysOnAButtonHeldDownSoItsClickIsNotLost)
 {
-    // The pause gives Next the focus on every pass, and a pass can fall between the press and the
-    // release of a click on Abort, by mouse or by keyboard.
+    // The pause gives Next the focus, and that can fall between the press and the release of a
+    // click on Abort, by mouse or by keyboard.
     form.show();
     form.activateWindow(); // focus belongs to the active window only
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

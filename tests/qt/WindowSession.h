@@ -53,6 +53,7 @@ public:
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override { m_qt.setText(control, text); }
     void setFocus(Control control) override { m_qt.setFocus(control); }
+    bool focusLeft(Control control) const override { return m_qt.focusLeft(control); }
     void setCanvasScale(float width, float height, float top, float left) override
     {
         m_qt.setCanvasScale(width, height, top, left);
