@@ -46,6 +46,8 @@ test_packages=(
     dbus-daemon
     at-spi2-core
     python3-pyatspi
+    orca
+    openbox
 )
 package_packages=(
     debhelper

@@ -1,4 +1,4 @@
-// The window's accessible names, roles and the pattern's number on Next, for screen readers.
+// The window's accessible names, roles and the notification of each pattern's number, for screen readers.
 #include "app/qt/Accessibility.h"
 
 #include "app/qt/Canvas.h"
@@ -26,6 +26,9 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
     auto* form = qobject_cast<Form1*>(widget->window());
     if (form != nullptr && widget == form->Frame1())
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (form != nullptr && widget->objectName() == QLatin1String("patternNews") &&
+        widget->parentWidget() == form->Frame1())
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 
@@ -38,12 +41,20 @@ void describeForScreenReaders(Form1& form)
     form.Frame1()->setAccessibleName(QStringLiteral("パターン"));
     // The heading names the box: its accessible name, and the box labelled by it.
     form.Label2()->setBuddy(form.Text1());
-    // A screen reader reads out the control that takes the focus, with its name, role and
-    // description, and the focus goes to Next at every pause; the change of the number box's text,
-    // away from the focus, most of them pass over.
+    // A screen reader reads out the control that takes the focus, and the focus goes to Next at
+    // the start of every pause; the change of the number box's text, away from the focus, most of
+    // them pass over. A pattern that comes at once after Next takes the focus from Next to the
+    // canvas and back within a few milliseconds, which a screen reader handles after the fact as
+    // no change of focus at all; and a changed name or description of the focused button is no
+    // help either, Orca 43 fails on both as Qt 6.4 sends them. What every pause does reach it as a
+    // change is a notification that shows: one without a face of its own, inside the panel, so
+    // that it shows with the panel at every pause, named with the pattern's number.
+    auto* news = new QWidget(form.Frame1());
+    news->setObjectName(QStringLiteral("patternNews"));
+    news->setGeometry(0, 0, 0, 0);
+    news->setFocusPolicy(Qt::NoFocus);
     QLabel* heading = form.Label2();
-    QPushButton* next = form.Command2();
-    QObject::connect(form.Text1(), &QLineEdit::textChanged, next, [heading, next](const QString& text) {
-        next->setAccessibleDescription(heading->text() + QLatin1Char(' ') + text.trimmed());
+    QObject::connect(form.Text1(), &QLineEdit::textChanged, news, [heading, news](const QString& text) {
+        news->setAccessibleName(heading->text() + QLatin1Char(' ') + text.trimmed());
     });
 }

@@ -4,6 +4,7 @@
 class Form1;
 
 // The canvas, the pattern panel and the number box are named in the window's own language and
-// given the roles of what they are; Next, where the focus is at every pause, tells the pattern's
-// number as its description. Called once the controls exist, before the window first shows.
+// given the roles of what they are; a notification in the panel, with no face of its own, shows
+// with it at every pause named with the pattern's number ("パターン番号 2"). Called once the
+// controls exist, before the window first shows.
 void describeForScreenReaders(Form1& form);

@@ -77,7 +77,27 @@ TEST_F(ScreenReader, NumberBoxIsLabelledByItsHeadingAndReadOnly)
     EXPECT_TRUE(box->state().readOnly);
 }
 
-TEST_F(ScreenReader, FocusedNextTellsThePatternsNumberAndTheBoxHoldsItAtEveryPause)
+// The panel's notification: the one accessible child of the panel with that role.
+QAccessibleInterface* notificationOf(Form1& form)
+{
+    QAccessibleInterface* panel = accessible(form.Frame1());
+    QAccessibleInterface* found = nullptr;
+    for (int i = 0; panel != nullptr && i < panel->childCount(); ++i) {
+        QAccessibleInterface* child = panel->child(i);
+        if (child != nullptr && child->role() == QAccessible::Notification) {
+            EXPECT_EQ(found, nullptr) << "a second notification in the panel";
+            found = child;
+        }
+    }
+    if (found == nullptr)
+        ADD_FAILURE() << "no notification in the panel";
+    return found;
+}
+
+// At every pause a notification shows with the panel, named with the pattern's number: a screen
+// reader speaks it as it shows, also when the pattern came at once after Next and the focus's
+// going and coming back reached it as no change. Next keeps its own name and no description.
+TEST_F(ScreenReader, ANotificationShowsWithThePanelTellingThePatternsNumberAtEveryPause)
 {
     WindowSession session;
     Form1& form = session.form;
@@ -87,7 +107,13 @@ TEST_F(ScreenReader, FocusedNextTellsThePatternsNumberAndTheBoxHoldsItAtEveryPau
         ASSERT_NE(next, nullptr);
         EXPECT_TRUE(next->state().focused);
         EXPECT_EQ(next->text(QAccessible::Name).toStdString(), "次へ");
-        EXPECT_EQ(next->text(QAccessible::Description).toStdString(), std::string("パターン番号 ") + number);
+        EXPECT_EQ(next->text(QAccessible::Description).toStdString(), "");
+        QAccessibleInterface* news = notificationOf(form);
+        ASSERT_NE(news, nullptr);
+        EXPECT_FALSE(news->state().invisible) << "shown with the panel";
+        EXPECT_FALSE(news->state().focusable);
+        EXPECT_EQ(news->text(QAccessible::Name).toStdString(), std::string("パターン番号 ") + number);
+        EXPECT_TRUE(news->rect().isEmpty()) << "nothing on the screen";
         QAccessibleInterface* box = accessible(form.Text1());
         ASSERT_NE(box, nullptr);
         ASSERT_NE(box->textInterface(), nullptr);
@@ -95,16 +121,29 @@ TEST_F(ScreenReader, FocusedNextTellsThePatternsNumberAndTheBoxHoldsItAtEveryPau
         EXPECT_EQ(text.trimmed().toStdString(), number);
         EXPECT_EQ(box->text(QAccessible::Value).trimmed().toStdString(), number);
     };
-    EXPECT_EQ(told(form.Command2(), QAccessible::Description), "") << "no number before the first pattern";
+    form.show();
+    QAccessibleInterface* news = notificationOf(form);
+    ASSERT_NE(news, nullptr);
+    EXPECT_TRUE(news->state().invisible) << "hidden with the panel before the first pattern";
+    int searchLooks = 0;
+    EXPECT_EQ(news->text(QAccessible::Name).toStdString(), "");
     session.platform.atPause(1, [&] {
         expectTold("1");
         post([&] { clickButton(form.Command2()); });
+        // Hidden again with the panel while the search goes on, to show anew at the next pause.
+        session.platform.atPump(session.platform.pumps() + 10, [&] {
+            QAccessibleInterface* hidden = notificationOf(form);
+            ASSERT_NE(hidden, nullptr);
+            EXPECT_TRUE(hidden->state().invisible) << "shown during the search";
+            ++searchLooks;
+        });
     });
     session.platform.atPause(2, [&] {
         expectTold("2");
         post([&] { clickButton(form.Command3()); });
     });
     EXPECT_EQ(session.runAndPressRun(), 0);
+    EXPECT_EQ(searchLooks, 1);
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 
 Run with Debian's own python3 (pyatspi). The program runs under a private Xvfb and D-Bus session
 with Qt's accessibility on. Run is pressed through its accessible action; at each of the first two
-patterns the focus must be on Next, whose description tells the pattern's number, the number box
-must hold it and have told its change, and the canvas, the number box and the panel must be named
-in the window's language; then Abort ends the program with status 0.
+patterns the focus must be on Next, a notification in the panel must have shown named with the
+pattern's number, the number box must hold it and have told its change, and the canvas, the number
+box and the panel must be named in the window's language; then Abort ends the program with status 0.
 """
 
 import argparse
@@ -22,14 +22,14 @@ import x11harness as x  # noqa: E402
 # Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
 PATTERN_TIMEOUT = 90.0
 
-# What a screen reader is told: changes of text and description, and where the focus goes.
-EVENTS = ("object:text-changed", "object:property-change:accessible-description", "object:state-changed:focused")
+# What a screen reader is told: changes of text, what shows, and where the focus goes.
+EVENTS = ("object:text-changed", "object:state-changed:showing", "object:state-changed:focused")
 
 ARGS = None
 
 
 class Events:
-    """The events of EVENTS from the program's objects, as (type, role, name, detail1, data)."""
+    """The events of EVENTS from the program's objects, as (type, role name, name, detail1, data, role)."""
 
     def __init__(self):
         self.seen = []
@@ -38,9 +38,10 @@ class Events:
     def _keep(self, event):
         try:
             source = event.source
-            self.seen.append((event.type, source.getRoleName(), source.name, event.detail1, event.any_data))
+            self.seen.append((event.type, source.getRoleName(), source.name, event.detail1, event.any_data,
+                              source.getRole()))
         except atspi.GLib.Error:
-            self.seen.append((event.type, None, None, event.detail1, event.any_data))
+            self.seen.append((event.type, None, None, event.detail1, event.any_data, None))
 
     def take(self):
         # Delivered only while the GLib loop runs: a poll of a wait runs it for what has come.
@@ -75,20 +76,24 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
                 events.close()
 
     def check_pause(self, window, events, number, app):
-        """At the pause of pattern `number`: the focus on Next, which tells it; the tree's names."""
+        """At the pause of pattern `number`: the focus on Next, the notification telling it; the
+        tree's names."""
         told = f"パターン番号 {number}"
 
-        def next_focused_telling_the_number():
+        def next_focused():
             events.take()
             button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
             if not (atspi.showing(button) and atspi.focused(button)):
                 raise x.TestFailure(f"Next is {sorted(atspi.state_names(button))}")
-            if button.description != told:
-                raise x.TestFailure(f"Next's description is {button.description!r}")
+            if button.description:
+                raise x.TestFailure(f"Next has a description: {button.description!r}")
+            shown = [c.name for c in atspi.find_all(window, "ROLE_NOTIFICATION") if atspi.showing(c)]
+            if shown != [told]:
+                raise x.TestFailure(f"the notifications showing are {shown}")
             return button
 
-        button = atspi.wait_until(f"Next focused at pattern {number}, telling {told!r}",
-                                  next_focused_telling_the_number, PATTERN_TIMEOUT, app)
+        button = atspi.wait_until(f"Next focused at pattern {number}, a notification telling {told!r}", next_focused,
+                                  PATTERN_TIMEOUT, app)
 
         # Roles by their numbers: their names change across versions of at-spi2-core, and a
         # line of text is a "text" to Qt 6.4 and may be an "entry" to later ones.
@@ -105,16 +110,21 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
         self.assertIn("パターン番号 " + number, [c.name + " " + atspi.text(c).strip() for c in atspi.children(panel)
                                               if c.getRole() == box.getRole()], "the box is in the panel")
 
+        notifications = [c for c in atspi.children(panel) if c.getRole() == roles.ROLE_NOTIFICATION]
+        self.assertEqual([c.name for c in notifications], [told], f"one notification in the panel:\n"
+                                                                  f"{atspi.outline(panel)}")
+        self.assertTrue(atspi.showing(notifications[0]), "the notification shows")
+
         def told_of_the_change():
             seen = events.take()
             box_told = [e for e in seen if e[0].startswith("object:text-changed:insert") and e[2] == "パターン番号"
                         and str(e[4]).strip() == number]
-            next_told = [e for e in seen if e[0].startswith("object:property-change:accessible-description")
-                         and e[2] == "次へ"]
+            shown = [e for e in seen if e[0].startswith("object:state-changed:showing") and e[5] == atspi.pyatspi.ROLE_NOTIFICATION
+                     and e[2] == told and e[3] == 1]
             focus_came = [e for e in seen if e[0].startswith("object:state-changed:focused") and e[2] == "次へ"
                           and e[3] == 1]
-            if not (box_told and next_told and focus_came):
-                raise x.TestFailure(f"the number box told {box_told}, Next's description {next_told}, the focus "
+            if not (box_told and len(shown) == 1 and focus_came):
+                raise x.TestFailure(f"the number box told {box_told}, the notification showed {shown}, the focus "
                                     f"{focus_came}; all events: {seen[-20:]}")
             return True
 

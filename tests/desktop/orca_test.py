@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Orca itself with the real program under X11 and a window manager: every pattern's number spoken
+exactly once, those that come at once after Next too, and Tab at a pause reaching Abort.
+
+    orca_test.py --program build/bin/itanarabe
+
+A private Xvfb, openbox, a D-Bus session bus with AT-SPI, and Orca with its debug log. Run is
+pressed through AT-SPI; from there on only the keyboard, as a quick user presses it once the
+pattern is heard: Return at each of the patterns 1 to 4 (Next), then at pattern 5 Tab and Return
+(Abort), which must end the program with status 0. The
+search runs unpaced, so the patterns after the first come within a few milliseconds of Return:
+the focus leaves Next for the canvas and comes back before Orca has handled the first of it,
+which it then takes for no change of focus. Orca's log must have each number "パターン番号 N"
+in exactly one utterance, Abort spoken once Tab reached it, and no failure of Orca's own on
+what it was sent. Run it with Debian's python3, which has pyatspi.
+"""
+
+import argparse
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import atspi  # noqa: E402
+import desktopharness as d  # noqa: E402
+import screenreader  # noqa: E402
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine.
+PATTERN_TIMEOUT = 90.0
+KEY_TIMEOUT = 20.0
+EXIT_TIMEOUT = 20.0
+PATTERNS = 5
+# A quick user's pause between a pattern showing and the next key: Orca handles what a pause sends
+# it within some tens of milliseconds, and a key it sees while speaking cuts the speech short.
+KEY_GAP = 2.0
+
+ARGS = None
+
+
+class OrcaSpeaksEveryPattern(unittest.TestCase):
+    def test_every_patterns_number_once_and_tab_to_abort(self):
+        folder_path = os.path.dirname(os.path.abspath(ARGS.program))
+        with d.RuntimeFolder() as folder, x.XServer() as server, \
+                atspi.Session(display=server.display) as bus, \
+                screenreader.WindowManager(server, folder) as wm, \
+                screenreader.Orca(folder, server.env()) as orca:
+            display = d.Display(server, folder, x.UNPACED)
+            with x.App(display, os.path.abspath(ARGS.program), folder_path) as app:
+                window = bus.application(app)
+                form = server.find_window("Form1", app=app)
+                x.wait_for("the window manager to give the window the keyboard",
+                           lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
+                number = atspi.find(window, atspi.TEXT)
+                next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+                abort = atspi.find(window, atspi.PUSH_BUTTON, "中止")
+                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+                for pattern in range(1, PATTERNS + 1):
+                    atspi.wait_until(f"pattern {pattern}, Next focused",
+                                     lambda: atspi.text(number).strip() == str(pattern)
+                                     and atspi.showing(next_button) and atspi.focused(next_button),
+                                     PATTERN_TIMEOUT, app)
+                    time.sleep(KEY_GAP)
+                    if pattern < PATTERNS:
+                        server.key("Return")
+                server.key("Tab")
+                atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(abort), KEY_TIMEOUT, app)
+                time.sleep(KEY_GAP)
+                server.key("Return")
+                status = app.wait(EXIT_TIMEOUT)
+                self.assertEqual(status, 0, f"Return on Abort ended the program with {app.describe_status()}")
+                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+            log = orca.stop()
+        spoken = screenreader.utterances(log)
+        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+        for pattern in range(1, PATTERNS + 1):
+            told = [u for u in spoken if f"パターン番号 {pattern}" in u]
+            self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
+        self.assertTrue(any("中止" in u for u in spoken), f"Abort not spoken when Tab reached it; Orca spoke {spoken}")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
