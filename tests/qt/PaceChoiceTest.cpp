@@ -179,8 +179,9 @@ TEST_P(SpeedFrames, EachFrameHoldsTheSpeedsMovesOnThePeriodAndThePatternIsTheUnp
     ASSERT_FALSE(s.frames.empty());
     for (std::size_t i = 0; i < s.frames.size(); ++i) {
         EXPECT_EQ(s.frames[i].cells, c.movesPerFrame * kCells) << "frame " << i + 1;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ((s.frames[i].due - s.frames[i - 1].due).count(), kPeriod.count()) << "frame " << i + 1;
+        }
     }
     EXPECT_EQ(s.cellsAtPause[0], kMovesToFirstPattern * kCells);
     EXPECT_EQ(static_cast<std::int64_t>(s.frames.size()), kMovesToFirstPattern / c.movesPerFrame)
