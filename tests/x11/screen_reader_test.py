@@ -8,6 +8,8 @@ with Qt's accessibility on. Run is pressed through its accessible action; at eac
 patterns the focus must be on Next, a notification in the panel must have shown named with the
 pattern's number, the number box must hold it and have told its change, and the canvas, the number
 box and the panel must be named in the window's language; then Abort ends the program with status 0.
+Before Run, the speed menu's items must tell which of them are checked as they are chosen, and the
+canvas must be described as held (「一時停止中」) while 「一時停止」 is checked.
 """
 
 import argparse
@@ -74,6 +76,41 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
                 self.assertEqual(status, 0, f"Abort ended the program with {app.describe_status()}")
             finally:
                 events.close()
+
+    def test_the_speed_menu_tells_its_checks_and_the_board_that_it_is_held(self):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        with x.XServer() as server, atspi.Session(display=server.display) as bus, \
+                x.App(server, ARGS.program, folder) as app:
+            window = bus.application(app)
+            server.focus(server.find_window("Form1", app=app))
+            speeds = ("ゆっくり", "ふつう", "はやく", "最速")
+
+            def item(name):
+                return atspi.find(window, (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM"), name)
+
+            def checked(name):
+                return "checked" in atspi.state_names(item(name))
+
+            def checks(expected):
+                def probe():
+                    seen = [name for name in (*speeds, "一時停止") if checked(name)]
+                    if seen != expected:
+                        raise x.TestFailure(f"checked: {seen}")
+                    return True
+                atspi.wait_until(f"checked: {expected}", probe, 10, app)
+
+            checks(["ふつう"])
+            atspi.press(item("はやく"))
+            checks(["はやく"])
+            board = atspi.find(window, name="盤面")
+            self.assertEqual(board.description, "")
+            atspi.press(item("一時停止"))
+            checks(["はやく", "一時停止"])
+            atspi.wait_until("the board described as held", lambda: board.description == "一時停止中", 10, app)
+            atspi.press(item("一時停止"))
+            atspi.wait_until("the board's description gone", lambda: board.description == "", 10, app)
+            atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+            self.assertEqual(app.wait(30), 0)
 
     def check_pause(self, window, events, number, app):
         """At the pause of pattern `number`: the focus on Next, the notification telling it; the
