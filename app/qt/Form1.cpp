@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "app/qt/Accessibility.h"
 #include "app/qt/Canvas.h"
+#include "app/qt/LaunchActivation.h"
 #include "app/qt/MenuKeys.h"
 #include "app/qt/SpeedMenu.h"
 #include "app/qt/WindowPlace.h"
@@ -388,6 +389,7 @@ int runForm(Form1& form, Program& program)
         return program.exitStatus();
     placeOnScreen(form);
     form.show();
+    activateWithLaunchToken(form);
     QApplication::exec();
     return program.exitStatus();
 }
