@@ -8,7 +8,6 @@
 #include "draw/BoardDrawing.h"
 #include "platform/DiskInput.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -35,12 +34,6 @@ public:
         else
             ++m_coloredCells;
     }
-    void drawSquares(const SquareRun& squares) override
-    {
-        (squares.color == kWhite ? m_whiteCells : m_coloredCells) += std::clamp(squares.count, 0, SquareRun::kCapacity);
-    }
-    // The budget of the window's platform, so the logic costs what it costs under the window.
-    int pumpBudget() const override { return kWindowPumpBudget; }
     void waitForEvents() override
     {
         if (m_maxPatterns > 0 && counts.patterns >= m_maxPatterns)

@@ -14,9 +14,6 @@ struct RunCounts {
     std::string failure;
 };
 
-// The Qt platform's budget of pumps per call of its pumpEvents (checked where both are built).
-inline constexpr int kWindowPumpBudget = 1024;
-
 // Runs from start-up to the end of the program; maxPatterns > 0 aborts at that pattern's pause.
 RunCounts runBare(std::int64_t maxPatterns);
 

@@ -24,8 +24,6 @@
 #include <pthread.h>
 #include <thread>
 
-static_assert(QtPlatform::kPumpBudget == kWindowPumpBudget, "the bare run pumps as the window does");
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

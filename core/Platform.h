@@ -1,7 +1,6 @@
 // The seam between the program's logic and the windowing system: every service the logic uses.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,16 +57,6 @@ constexpr int blueOf(std::int32_t color)
     return (color >> 16) & 0xff;
 }
 
-// Filled squares of one size and color, given by their top-left corners: the cells of one
-// placement or removal.
-struct SquareRun {
-    static constexpr int kCapacity = 5;
-    float size = 0;
-    std::int32_t color = 0;
-    int count = 0;
-    std::array<float, kCapacity> left{}, top{};
-};
-
 // A file opened for reading, taken from its start one stretch of bytes after another.
 class InputFile {
 public:
@@ -116,29 +105,13 @@ public:
     virtual void setCanvasScale(float width, float height, float top, float left) = 0;
     virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner) = 0;
-    // drawRect for each square in turn, filled, its second corner relative. The search hands over
-    // the five cells of a placement or removal in one call: it draws well over two hundred million
-    // cells in a full run, and a platform that takes them together saves four calls in five.
-    virtual void drawSquares(const SquareRun& squares)
-    {
-        for (int i = 0; i < squares.count && i < SquareRun::kCapacity; ++i)
-            drawRect(squares.left[static_cast<std::size_t>(i)], squares.top[static_cast<std::size_t>(i)], squares.size,
-                     squares.size, squares.color, RectKind::Filled, SecondCorner::Relative);
-    }
 
-    // Runs the handler of every window event already waiting, then returns, waiting or not.
-    // The logic pumps before every orientation it tries, over a billion times in a full search,
-    // but calls this only once in pumpBudget() of its pumps (Program::pump counts the rest); the
-    // budget is asked again after every call. A budget above 1 lets events wait while the search
-    // tries that many orientations (quick each, slower where a piece is placed and drawn), so a
-    // platform keeps it small against the latency it promises. A platform may
-    // also defer events inside this call, for a bounded time: the Qt platform lets Qt run at most
-    // every 0.3 ms. It may also hold the search here, running every event that comes meanwhile:
-    // the Qt platform, while paced, waits for the display's next frame once a frame's worth of
-    // placements and removals is drawn. The pause waits through waitForEvents, which defers nothing.
+    // Runs the handler of every window event already waiting, then returns, waiting or not. The
+    // search calls it before every orientation it tries, well over a billion times in a full run,
+    // so a platform decides cheaply whether there is anything to do. It may also hold the search
+    // here, running every event that comes meanwhile: the Qt platform, while paced, waits for the
+    // display's next frame once a frame's worth of placements and removals is drawn.
     virtual void pumpEvents() = 0;
-    // Pumps of the logic per call of pumpEvents: 1 (the default) calls it for every pump.
-    virtual int pumpBudget() const { return 1; }
     // Like pumpEvents, but when nothing is waiting it sleeps until something arrives: for loops
     // that only wait for the user.
     virtual void waitForEvents() = 0;

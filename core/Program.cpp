@@ -1,7 +1,6 @@
-// The ways the program ends, by request or by a failure, and the platform's turn in the pump.
+// The ways the program ends, by request or by a failure.
 #include "core/Program.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,16 +12,6 @@ void Program::endProgram()
         platform.endProgram(0);
     }
     throw ProgramEnd{};
-}
-
-void Program::pumpPlatform()
-{
-    m_pumpsBeforeBudget += m_budget;
-    m_budget = std::max(platform.pumpBudget(), 1);
-    m_pumpsLeft = m_budget;
-    platform.pumpEvents();
-    if (m_ended) [[unlikely]]
-        throw ProgramEnd{};
 }
 
 void Program::failNoThrow(const char* message) noexcept

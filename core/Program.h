@@ -25,23 +25,17 @@ public:
     // End of program: immediate and silent. Unwinds to the outermost handler.
     [[noreturn]] void endProgram();
 
-    // The event pump before every orientation the search tries: well over a billion in a full
-    // run. Most calls only count; the platform is called when its budget of skipped pumps has run
-    // out (every call, for a budget of 1), and if a handler it ran ended the program, nothing more
-    // of the logic runs.
+    // The event pump before every orientation the search tries. If a handler it ran ended the
+    // program, nothing more of the logic runs.
     void pump()
     {
-        if (pumpDue()) [[unlikely]]
-            pumpPlatform();
+        ++m_pumps;
+        platform.pumpEvents();
+        if (m_ended) [[unlikely]]
+            throw ProgramEnd{};
     }
-    void pumpPlatform();
-    // For a loop that keeps the count of pumps left in a register, as the search does with its
-    // other fields: it counts down itself, calls pumpPlatform() when it reaches 0 and writes the
-    // count back before anything can look at the program, so pumpCount() stays exact.
-    std::int32_t pumpsLeft() const { return m_pumpsLeft; }
-    void setPumpsLeft(std::int32_t left) { m_pumpsLeft = left; }
-    // Pumps so far, counted here whatever the platform's budget.
-    std::int64_t pumpCount() const { return m_pumpsBeforeBudget + (m_budget - m_pumpsLeft); }
+    // Pumps so far.
+    std::int64_t pumpCount() const { return m_pumps; }
 
     void waitForEvents()
     {
@@ -77,15 +71,11 @@ public:
     bool searchRunning = false;
 
 private:
-    bool pumpDue() { return --m_pumpsLeft <= 0; }
     void failNoThrow(const char* message) noexcept;
     // An exception the program does not expect, with what it says of itself if anything.
     void failUnexpected(const char* what) noexcept;
 
     bool m_ended = false;
     int m_exitStatus = 0;
-    // The first pump calls the platform; after each call it grants a new budget.
-    std::int32_t m_pumpsLeft = 1;
-    std::int32_t m_budget = 1;
-    std::int64_t m_pumpsBeforeBudget = 0;
+    std::int64_t m_pumps = 0;
 };

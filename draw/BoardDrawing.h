@@ -46,8 +46,7 @@ std::int32_t pieceColor(int piece);
 void setUpCanvasSpace(Program& program);
 void DrawFrame(Program& program);
 
-// What follows runs for every placement and removal, tens of millions of times in a full search,
-// so they are defined here, where the search's loop can take them in.
+// What follows runs for every placement and removal, tens of millions of times in a full search.
 
 inline void SelectPieceColor(Program& program)
 {
@@ -65,44 +64,4 @@ inline void PaintCell(Program& program, int x, int y, std::int32_t color)
     const float top = static_cast<float>(cellTop(y, s));
     program.platform.drawRect(left, top, static_cast<float>(s), static_cast<float>(s), color, RectKind::Filled,
                               SecondCorner::Relative);
-}
-
-// The cells of one placement or removal, painted one after another as PaintCell paints them and
-// handed to the platform together by draw(). Only for steps where nothing between the cells can
-// fail, run a handler or look at the canvas, so nobody can tell the difference. All of them have
-// one color: a piece's, or white.
-class CellBatch {
-public:
-    CellBatch(Program& program, std::int32_t color) : m_program(program), m_cellSize(program.state.CellSize)
-    {
-        m_squares.size = static_cast<float>(m_cellSize); // no handler runs between the cells to change it
-        m_squares.color = color;
-    }
-    CellBatch(const CellBatch&) = delete;
-    CellBatch& operator=(const CellBatch&) = delete;
-
-    void paint(int x, int y)
-    {
-        const int i = m_squares.count;
-        if (i >= SquareRun::kCapacity) [[unlikely]]
-            throwIndexFailure("CellBatch", i, 0, SquareRun::kCapacity - 1);
-        m_squares.left[static_cast<std::size_t>(i)] = static_cast<float>(cellLeft(x, m_cellSize));
-        m_squares.top[static_cast<std::size_t>(i)] = static_cast<float>(cellTop(y, m_cellSize));
-        m_squares.count = i + 1;
-    }
-    void draw()
-    {
-        m_program.platform.drawSquares(m_squares);
-        m_squares.count = 0;
-    }
-
-private:
-    Program& m_program;
-    int m_cellSize;
-    SquareRun m_squares;
-};
-
-inline void PaintCell(CellBatch& batch, int x, int y)
-{
-    batch.paint(x, y);
 }

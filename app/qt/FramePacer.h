@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/qt/SearchPace.h"
-#include "core/Platform.h"
 
 #include <QTimer>
 
@@ -49,7 +48,9 @@ class FramePacer {
 public:
     // The moves of a frame until told otherwise: the normal pace.
     static constexpr int kMovesPerFrame = SearchPace::kNormalMovesPerFrame;
-    static constexpr int kCellsPerFrame = kMovesPerFrame * SquareRun::kCapacity;
+    // A placement or a removal: the five cells of one orientation, five filled rectangles.
+    static constexpr int kCellsPerMove = 5;
+    static constexpr int kCellsPerFrame = kMovesPerFrame * kCellsPerMove;
 
     // The frame rate where the screen gives none, and the range a rate it gives is kept to.
     static constexpr double kDefaultRate = 60;
@@ -75,7 +76,7 @@ public:
             startFrame();
         m_cells += count;
     }
-    bool frameFull() const { return m_moves > 0 && m_cells >= std::int64_t{m_moves} * SquareRun::kCapacity; }
+    bool frameFull() const { return m_moves > 0 && m_cells >= std::int64_t{m_moves} * kCellsPerMove; }
     // The time between two frames at the rate the screen reports now.
     std::chrono::nanoseconds period() const { return periodOf(m_refreshRate()); }
     // The frame drawn is on its way to the screen: runs Qt's event loop, sleeping while nothing

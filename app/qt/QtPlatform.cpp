@@ -1,4 +1,4 @@
-// The Qt platform: controls by name, the canvas, the rationed event pump, file input and the way out.
+// The Qt platform: controls by name, the canvas, the event pump and its pace, file input and the way out.
 #include "app/qt/QtPlatform.h"
 
 #include "app/qt/Canvas.h"
@@ -21,20 +21,7 @@
 #include <QScreen>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
-
-namespace {
-
-using namespace std::chrono_literals;
-
-// Under a third of the millisecond an event may wait: one that arrives just after a dispatch
-// waits this long, then for the dispatch itself, which may repaint the canvas (up to a few tenths
-// of a millisecond), and the machine may take the processor away meanwhile.
-constexpr auto kDispatchInterval = 300us;
-constexpr auto kFlushInterval = 8ms;
-
-} // namespace
 
 QtPlatform::QtPlatform(Form1& form)
     : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_framePacer(m_steadyClock, [&form] {
@@ -143,62 +130,51 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
         y2 += y1;
     }
     if (kind == RectKind::Filled)
-        countFills(color, 1);
-    // Last, so that the canvas's own rare calls can end this one.
+        countFill(color);
     m_canvas.drawRect(x1, y1, x2, y2, color, kind);
-}
-
-void QtPlatform::drawSquares(const SquareRun& squares)
-{
-    const float size = squares.size;
-    const int count = std::clamp(squares.count, 0, SquareRun::kCapacity);
-    for (int i = 0; i < count; ++i) {
-        const float x = squares.left[static_cast<std::size_t>(i)], y = squares.top[static_cast<std::size_t>(i)];
-        m_canvas.drawRect(x, y, x + size, y + size, squares.color, RectKind::Filled);
-    }
-    countFills(squares.color, count);
 }
 
 void QtPlatform::pumpEvents()
 {
-    if (!m_pace.mayMove())
+    if (!m_pace.mayMove()) [[unlikely]]
         return holdSearch();
-    if (m_paced) {
-        if (m_framePacer.frameFull())
-            return showFrame();
-        // 最速: every move drawn into the canvas as it comes, the canvas shown once a frame, and
-        // the speed asked again for each.
-        if (m_framePacer.movesPerFrame() == 0 && m_framePacer.unlimitedFrameOver() && m_canvas.hasPending())
-            flushCanvas(Clock::now());
-    }
-    const Clock::time_point now = Clock::now();
-    if (now - m_lastDispatch < kDispatchInterval)
+    if (m_paced && m_framePacer.movesPerFrame() > 0) {
+        if (m_framePacer.frameFull()) [[unlikely]]
+            showFrame();
         return;
-    dispatch(now);
+    }
+    if (--m_pumpsToLook > 0) [[likely]]
+        return;
+    m_pumpsToLook = kPumpsPerLook;
+    // 最速: every move drawn into the canvas as it comes, the canvas shown once a frame, and the
+    // speed asked again for each.
+    if (m_paced && m_framePacer.unlimitedFrameOver())
+        flushCanvas();
+    if (Clock::now() - m_lastDispatch >= kDispatchInterval)
+        dispatch();
 }
 
-void QtPlatform::dispatch(Clock::time_point now)
+void QtPlatform::dispatch()
 {
-    const bool framedByThePacer = m_paced && m_framePacer.movesPerFrame() == 0;
-    if (!framedByThePacer && m_canvas.hasPending() && now - m_lastFlush >= kFlushInterval)
-        flushCanvas(now);
+    if (!m_paced)
+        flushCanvas();
     ++m_dispatches;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_lastDispatch = Clock::now();
 }
 
-void QtPlatform::flushCanvas(Clock::time_point now)
+void QtPlatform::flushCanvas()
 {
+    if (!m_canvas.hasPending())
+        return;
     ++m_flushes;
     m_canvas.flush();
-    m_lastFlush = now;
 }
 
 void QtPlatform::showFrame()
 {
-    flushCanvas(Clock::now());
+    flushCanvas();
     m_framePacer.waitForNextFrame([this] { return m_ended; });
-    m_lastDispatch = Clock::now();
 }
 
 void QtPlatform::holdSearch()
@@ -206,8 +182,7 @@ void QtPlatform::holdSearch()
     ++m_holds;
     // As at a pause: the board as it stands on the screen, and Qt's loop asleep until the user
     // does something.
-    if (m_canvas.hasPending())
-        flushCanvas(Clock::now());
+    flushCanvas();
     m_holding = true;
     while (!m_ended && !m_pace.mayMove()) {
         ++m_holdWaits;
@@ -222,8 +197,7 @@ void QtPlatform::waitForEvents()
 {
     ++m_waits;
     // The board as it stands must be on the screen while the program waits for the user.
-    if (m_canvas.hasPending())
-        flushCanvas(Clock::now());
+    flushCanvas();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     m_lastDispatch = Clock::now();
     m_framePacer.restart();

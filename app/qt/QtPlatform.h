@@ -25,32 +25,18 @@ public:
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
-    void drawSquares(const SquareRun& squares) override;
 
-    // The search pumps before every orientation it tries, well over a billion times in a full
-    // run, while one pass of Qt's event loop costs a great many of its steps. So this is called once
-    // in kPumpBudget pumps, reads the clock and lets Qt run at most every 0.3 ms: an event is
-    // still handled within half a millisecond of search time, and drawing reaches the screen
-    // within about ten.
-    //
-    // While paced, the search goes at the display's pace (FramePacer): once a frame holds its
-    // placements and removals, the pump that follows shows the canvas and runs Qt's loop until
-    // the next frame. The budget is then 1, so that this pump is the one right after the last move.
-    // At the speed with no limit (最速) the search goes as unpaced, and the canvas is shown at the
-    // display's rate.
-    //
-    // Held (SearchPace), paced or not, the pump shows the canvas and waits for events as the
-    // pause does, until the hold ends or a step grants a move; the budget is 1, so that the
-    // search holds at the pump right after a move.
+    // Decides cheaply whether there is anything to do, since the search pumps before every
+    // orientation it tries, well over a billion times in a full run. Held (SearchPace), paced or
+    // not, it shows the canvas and waits for events as the pause does, until the hold ends or a
+    // step grants a move. Paced (FramePacer): nothing, until the frame holds its moves; then the
+    // canvas is shown and Qt's loop runs until the next frame is due. Unpaced, and at the speed
+    // with no limit (最速): the clock is read once in kPumpsPerLook pumps, and Qt's loop runs once
+    // kDispatchInterval has passed since it last ran; the canvas is shown first unpaced, and on
+    // the display's period at 最速.
     void pumpEvents() override;
-    int pumpBudget() const override
-    {
-        return m_pace.held() || (m_paced && m_framePacer.movesPerFrame() > 0) ? 1 : kPumpBudget;
-    }
-    // Pumps of the search per call. Reading the clock costs several times the search's own work
-    // for one orientation, so it is read once in this many; they take far less than the dispatch
-    // interval, even where each one places and draws a piece.
-    static constexpr int kPumpBudget = 1024;
+    static constexpr int kPumpsPerLook = 1024;
+    static constexpr std::chrono::microseconds kDispatchInterval{1000};
     // Blocks until the user does something, so a pause costs no processor time; whatever waits to
     // be painted is painted first.
     void waitForEvents() override;
@@ -90,16 +76,18 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QWidget* widget(Control control) const;
-    void countFills(std::int32_t color, int count)
+    void countFill(std::int32_t color)
     {
-        (color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills) += count;
-        m_framePacer.cellsDrawn(count);
+        ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
+        m_framePacer.cellsDrawn(1);
         // The search fills only the cells of its moves, five each.
-        for (m_cellsOfMove += count; m_cellsOfMove >= SquareRun::kCapacity; m_cellsOfMove -= SquareRun::kCapacity)
+        if (++m_cellsOfMove == FramePacer::kCellsPerMove) {
+            m_cellsOfMove = 0;
             m_pace.moveMade();
+        }
     }
-    void dispatch(Clock::time_point now);
-    void flushCanvas(Clock::time_point now);
+    void dispatch();
+    void flushCanvas();
     void showFrame();
     void holdSearch();
 
@@ -123,6 +111,6 @@ private:
     std::int64_t m_holdWaits = 0;
     std::int64_t m_whiteFills = 0;
     std::int64_t m_colorFills = 0;
+    int m_pumpsToLook = 1; // the first pump looks
     Clock::time_point m_lastDispatch{};
-    Clock::time_point m_lastFlush{};
 };

@@ -85,14 +85,6 @@ TEST_P(PaintCellTest, FillsTheCellWithASecondCornerOneCellSizeAwayInTheGivenColo
     PaintCell(session.program, c.x, c.y, color);
     ASSERT_EQ(session.platform.calls().size(), 1u);
     EXPECT_EQ(session.platform.calls()[0], Call::cell(c.left, c.top, static_cast<float>(c.size), color));
-
-    // The same cell painted in a batch reaches a platform that draws squares one by one as the
-    // same rectangle.
-    CellBatch batch(session.program, color);
-    PaintCell(batch, c.x, c.y);
-    batch.draw();
-    ASSERT_EQ(session.platform.calls().size(), 2u);
-    EXPECT_EQ(session.platform.calls()[1], session.platform.calls()[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, PaintCellTest,
@@ -105,43 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Cells, PaintCellTest,
                              return "Cell" + std::to_string(c.x) + "_" + std::to_string(c.y) + "AtSize" +
                                     std::to_string(c.size);
                          });
-
-TEST(CellBatch, HandsOverItsCellsInTheOrderPaintedAndStartsAfreshAfterEach)
-{
-    FakeSession session;
-    session.program.state.CellSize = 50;
-    const std::int32_t color = RGB(0, 150, 0);
-    CellBatch batch(session.program, color);
-    const std::array<std::array<int, 2>, 5> cells = {{{3, 2}, {1, 1}, {10, 6}, {3, 3}, {2, 2}}};
-    for (const auto& [x, y] : cells)
-        PaintCell(batch, x, y);
-    EXPECT_TRUE(session.platform.calls().empty()) << "nothing reaches the platform before draw()";
-    batch.draw();
-    std::vector<Call> expected;
-    for (const auto& [x, y] : cells)
-        expected.push_back(Call::cell(100.0f + 50 * (x - 1), 70.0f + 50 * (y - 1), 50, color));
-    EXPECT_EQ(session.platform.calls(), expected);
-
-    PaintCell(batch, 4, 4);
-    batch.draw();
-    ASSERT_EQ(session.platform.calls().size(), 6u);
-    EXPECT_EQ(session.platform.calls().back(), Call::cell(250, 220, 50, color));
-}
-
-TEST(CellBatch, ASixthCellIsAReportedIndexFailure)
-{
-    FakeSession session;
-    session.program.state.CellSize = 20;
-    CellBatch batch(session.program, kWhite);
-    for (int y = 1; y <= 5; ++y)
-        PaintCell(batch, 1, y);
-    try {
-        PaintCell(batch, 1, 6);
-        FAIL() << "a sixth cell was taken";
-    } catch (const RunFailure& failure) {
-        EXPECT_NE(failure.message.find("CellBatch"), std::string::npos) << failure.message;
-    }
-}
 
 TEST(SelectPieceColor, GivesEachPieceItsColor)
 {

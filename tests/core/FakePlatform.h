@@ -169,11 +169,6 @@ public:
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
     void pumpEvents() override;
-    // Every pump of the logic reaches the platform, so records and scripts see each one, unless a
-    // test of the logic's own counting sets a larger budget: then pumps and scripts count the
-    // platform's calls, one in that many of the logic's pumps.
-    int pumpBudget() const override { return m_pumpBudget; }
-    void setPumpBudget(int budget) { m_pumpBudget = budget; }
     void waitForEvents() override;
     void beep() override;
     OpenedInput openInput(const std::string& name) override;
@@ -195,7 +190,6 @@ private:
     void afterEnd(const char* what);
 
     Mode m_mode;
-    int m_pumpBudget = 1;
     bool m_pumpFastPath = false; // counting, and nothing to look at or check at the next pump
     bool m_pumpScriptEveryTime = false;
     Program* m_program = nullptr;

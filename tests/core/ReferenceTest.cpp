@@ -2,7 +2,6 @@
 #include "DataFiles.h"
 #include "FakePlatform.h"
 #include "reference/ReferenceSearch.h"
-#include "search/SearchTable.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +65,6 @@ struct TableCase {
     std::string file;
     // A change to the record after start-up, before Run.
     std::function<void(FormState&)> change = {};
-    // Some orientations are tried where the search's table leaves them to the checked path.
-    bool takesCheckedPath = false;
 };
 
 void PrintTo(const TableCase& c, std::ostream* out)
@@ -85,6 +82,10 @@ std::string shippedWith(int index, int value)
         text += std::to_string(values[i]) + ((i + 1) % 11 == 0 ? "\n" : ",");
     return text;
 }
+int columnValue(int n, int i)
+{
+    return (n - 1) * 11 + 1 + 2 * i;
+}
 int rowValue(int n, int i)
 {
     return (n - 1) * 11 + 2 + 2 * i;
@@ -94,9 +95,9 @@ class ReferenceTest : public ::testing::TestWithParam<TableCase> {};
 
 } // namespace
 
-// The program's search, on the table or on the checked path, makes the placements and removals
-// the plain search makes, each after as many pumps; where it fails (a cell outside the grid), the
-// plain search has reached that cell at the same step.
+// The program's search makes the placements and removals the plain search makes, each after as
+// many pumps; where it fails (a cell outside the grid), the plain search has reached that cell at
+// the same step.
 TEST_P(ReferenceTest, SearchPlacesAndRemovesAsThePlainSearchPumpForPump)
 {
     constexpr std::int64_t kQuitAt = 300'000;
@@ -107,18 +108,7 @@ TEST_P(ReferenceTest, SearchPlacesAndRemovesAsThePlainSearchPumpForPump)
     if (GetParam().change)
         GetParam().change(session.program.state);
     const FormState start = session.program.state;
-    // The table the search makes as it starts; at each pump, the orientation about to be tried.
-    const auto table = std::make_unique<SearchTable>();
-    makeSearchTable(start, *table);
-    int checkedTries = 0;
-    const auto look = [&](Program& p) {
-        const FormState& s = p.state;
-        const int next = s.OrientNo + 1;
-        checkedTries += next <= kOrientationCount && (table->safeAt[s.CurX][s.CurY] >> next & 1) == 0;
-    };
-    session.platform.setScript({{Trigger::everyPump(), Action::call("look", look)},
-                                {Trigger::everyWait(), Action::next()},
-                                {Trigger::atPump(kQuitAt), Action::quit()}});
+    session.platform.setScript({{Trigger::everyWait(), Action::next()}, {Trigger::atPump(kQuitAt), Action::quit()}});
     session.run();
     const std::vector<Step> program = stepsOf(session.platform.calls());
     const bool failed = session.program.exitStatus() == 1;
@@ -136,38 +126,37 @@ TEST_P(ReferenceTest, SearchPlacesAndRemovesAsThePlainSearchPumpForPump)
     ASSERT_EQ(program.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i)
         ASSERT_EQ(program[i], plain[i]) << "step " << i;
-    if (GetParam().takesCheckedPath) {
-        EXPECT_GT(checkedTries, 0) << "nothing tried on the checked path";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ReferenceTest,
-    ::testing::Values(
-        TableCase{"ThreeStraightPieces", tableText({{1, kVerticalI}, {2, kHorizontalI}, {3, kVerticalI}})},
-        TableCase{"TwelveLyingStraightPieces", tableText({{1, kHorizontalI},
-                                                          {2, kHorizontalI},
-                                                          {3, kHorizontalI},
-                                                          {4, kHorizontalI},
-                                                          {5, kHorizontalI},
-                                                          {6, kHorizontalI},
-                                                          {7, kHorizontalI},
-                                                          {8, kHorizontalI},
-                                                          {9, kHorizontalI},
-                                                          {10, kHorizontalI},
-                                                          {11, kHorizontalI},
-                                                          {12, kHorizontalI}})},
-        TableCase{"Shipped", shippedText()},
-        // An anchor off its target can cover the border, so the table counts on no border at all.
-        TableCase{"AnchorBelowItsTarget", shippedWith(rowValue(3, 0), 1), {}, true},
-        // A piece whose last cell jumps a row past the others: from row 4 down it would reach past
-        // the bottom border, but a cell before it is taken whenever it is tried there.
-        TableCase{"CellPastTheBorder",
-                  tableText({{1, {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}},
-                             {2, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
-                             {3, {{{0, 0}, {1, 0}, {0, 1}, {0, 2}, {0, 4}}}}}),
-                  {},
-                  true},
-        // A gap in the border, made after start-up: the search goes through it and fails.
-        TableCase{"GapInTheRightBorder", shippedText(), [](FormState& s) { s.Board[11][3] = EMPTY; }, true}),
+    ::testing::Values(TableCase{"ThreeStraightPieces",
+                                tableText({{1, kVerticalI}, {2, kHorizontalI}, {3, kVerticalI}})},
+                      TableCase{"TwelveLyingStraightPieces", tableText({{1, kHorizontalI},
+                                                                        {2, kHorizontalI},
+                                                                        {3, kHorizontalI},
+                                                                        {4, kHorizontalI},
+                                                                        {5, kHorizontalI},
+                                                                        {6, kHorizontalI},
+                                                                        {7, kHorizontalI},
+                                                                        {8, kHorizontalI},
+                                                                        {9, kHorizontalI},
+                                                                        {10, kHorizontalI},
+                                                                        {11, kHorizontalI},
+                                                                        {12, kHorizontalI}})},
+                      TableCase{"Shipped", shippedText()},
+                      // An anchor off its target is covered untested: it can cover the border, and uncover it.
+                      TableCase{"AnchorBelowItsTarget", shippedWith(rowValue(3, 0), 1)},
+                      // Cells of column 0 read as empty and can be covered.
+                      TableCase{"CellInColumnZero", shippedWith(columnValue(2, 1), -1)},
+                      // A piece whose last cell jumps a row past the others: from row 4 down it would reach past
+                      // the bottom border, but a cell before it is taken whenever it is tried there.
+                      TableCase{"CellPastTheBorder",
+                                tableText({{1, {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}}},
+                                           {2, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+                                           {3, {{{0, 0}, {1, 0}, {0, 1}, {0, 2}, {0, 4}}}}}),
+                                {}},
+                      // A gap in the border, made after start-up: the search goes through it and fails.
+                      TableCase{"GapInTheRightBorder", shippedText(), [](FormState& s) { s.Board[11][3] = EMPTY; }},
+                      TableCase{"GapInTheBottomBorder", shippedText(), [](FormState& s) { s.Board[4][7] = EMPTY; }}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });

@@ -34,7 +34,7 @@ struct PacerFixture : QtTest {
     void drawMoves(int moves)
     {
         for (int i = 0; i < moves; ++i)
-            pacer.cellsDrawn(SquareRun::kCapacity);
+            pacer.cellsDrawn(FramePacer::kCellsPerMove);
     }
     void waitForNextFrame()
     {
@@ -194,6 +194,7 @@ TEST_F(FramePacerWait, EndsAtOnceWhenAHandlerInItEndsTheProgram)
     drawMoves(FramePacer::kMovesPerFrame);
     const TimePoint start = clock.now();
     clock.onWakeAsked = [&] { post([&] { ended = true; }); };
+    clock.holdWhile = [&] { return ended; };
     waitForNextFrame();
     EXPECT_TRUE(ended);
     EXPECT_EQ(clock.now(), start) << "the wait went on to the frame's end";

@@ -28,7 +28,7 @@ using TimePoint = FrameClock::TimePoint;
 
 const std::chrono::nanoseconds kPeriod(std::llround(1e9 / 60)); // the offscreen screen's
 constexpr std::int64_t kMovesToFirstPattern = 10508;
-constexpr int kCells = SquareRun::kCapacity; // of a move
+constexpr int kCells = FramePacer::kCellsPerMove; // of a move
 
 // The program as main builds it, paced on the test's clock: the frames it showed (a frame ends
 // where the pacer first asks to be woken after something was drawn), and the board at each pause.

@@ -149,7 +149,7 @@ TEST_F(PacedSearch, FramesHoldTheConstantsMovesOnTheDisplaysPeriodAndEveryPauseS
     const std::int64_t movesToFirst =
         std::count_if(paced.frames.begin(), paced.frames.end(), [](const auto& f) { return f.pausesBefore == 0; }) *
             FramePacer::kMovesPerFrame +
-        paced.shownAtPause[0] / SquareRun::kCapacity;
+        paced.shownAtPause[0] / FramePacer::kCellsPerMove;
     EXPECT_EQ(movesToFirst, 10508) << "placements and removals up to the first pattern";
 
     // Frames fall a period apart; the first after Run and after each pause is shown as soon as it
@@ -212,6 +212,8 @@ TEST_P(PacedWait, WhatTheUserDoesIsHandledWithinTheFrame)
     Form1& form = paced.form;
     bool handledInFrame = false;
     TimePoint dueAtAct{};
+    if (c.ends)
+        paced.clock.holdWhile = [&] { return paced.program.ended(); };
     paced.onFrame = [&](int frame) {
         if (frame == kActAtFrame) {
             ASSERT_FALSE(c.happened(paced)) << "before it was done";

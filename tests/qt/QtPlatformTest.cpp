@@ -150,34 +150,18 @@ TEST_F(QtPlatformCanvas, RelativeSecondCornerIsMadeAbsoluteAndAbsoluteIsKept)
     EXPECT_TRUE(picture == expected);
 }
 
-TEST_F(QtPlatformCanvas, SquaresTogetherPaintAndCountAsEachDrawnAlone)
+// The pace counts moves by the filled rectangles drawn, five to a move; outlines are not cells.
+TEST_F(QtPlatformCanvas, FilledRectanglesAreCountedByColorAndOutlinesNotAtAll)
 {
     platform.setCanvasScale(640, 400, 0, 0);
-    SquareRun squares;
-    squares.size = 30;
-    squares.color = RGB(150, 0, 150);
-    squares.count = 5;
-    squares.left = {100, 130, 130, 160, 100};
-    squares.top = {70, 70, 100, 100, 130};
-    platform.drawSquares(squares);
-    SquareRun white = squares;
-    white.color = RGB(255, 255, 255);
-    white.count = 2; // the first two taken off again; the rest stay
-    platform.drawSquares(white);
-
-    Form1 otherForm;
-    QtPlatform other(otherForm);
-    other.setCanvasScale(640, 400, 0, 0);
-    for (const SquareRun* run : {&squares, &white}) {
-        for (int i = 0; i < run->count; ++i)
-            other.drawRect(run->left[static_cast<std::size_t>(i)], run->top[static_cast<std::size_t>(i)], run->size,
-                           run->size, run->color, RectKind::Filled, SecondCorner::Relative);
-    }
-    EXPECT_TRUE(form.Picture1()->picture() == otherForm.Picture1()->picture());
-    EXPECT_EQ(platform.colorFillCount(), 5);
+    platform.drawRect(98, 68, 602, 373, RGB(0, 0, 0), RectKind::Outline, SecondCorner::Absolute);
+    for (int i = 0; i < 5; ++i)
+        platform.drawRect(100 + 30 * i, 70, 30, 30, RGB(150, 0, 150), RectKind::Filled, SecondCorner::Relative);
+    for (int i = 0; i < 2; ++i)
+        platform.drawRect(100 + 30 * i, 70, 30, 30, RGB(255, 255, 255), RectKind::Filled, SecondCorner::Relative);
+    platform.drawRect(0, 0, 10, 10, RGB(0, 0, 0), RectKind::Filled, SecondCorner::Relative);
+    EXPECT_EQ(platform.colorFillCount(), 6);
     EXPECT_EQ(platform.whiteFillCount(), 2);
-    EXPECT_EQ(platform.colorFillCount(), other.colorFillCount());
-    EXPECT_EQ(platform.whiteFillCount(), other.whiteFillCount());
 }
 
 TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
@@ -194,32 +178,32 @@ TEST_F(QtPlatformCanvas, ScaleReachesTheCanvas)
     EXPECT_EQ(QColor(picture.pixel(w / 4, h * 3 / 4)), QColor(255, 255, 255));
 }
 
-// The logic's pump, which calls the platform once in its budget of pumps: here the budget of the
-// unpaced search (PacedSearchTest has the paced one).
+// The logic's pump, unpaced (PacedSearchTest has the paced one): the platform looks at the clock
+// once in kPumpsPerLook pumps and lets Qt run once kDispatchInterval has passed.
 struct QtPlatformPump : PlatformFixture {
     QtPlatformPump() { platform.setPaced(false); }
     Program program{platform};
 };
 
-TEST_F(QtPlatformPump, RunsQtOnlyOnceInABudgetOfPumps)
+TEST_F(QtPlatformPump, RunsQtAtTheFirstPumpThenOnlyWhenItLooksAtTheClockAndTheIntervalHasPassed)
 {
     bool first = false;
     post([&] { first = true; });
-    // The first pump reaches the platform, which has not let Qt run yet.
     program.pump();
     EXPECT_TRUE(first);
     EXPECT_EQ(platform.dispatchCount(), 1);
     bool second = false;
     post([&] { second = true; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // longer than Qt is kept waiting
-    for (int i = 1; i < QtPlatform::kPumpBudget; ++i)
+    // Ten times the interval Qt is kept waiting at most.
+    std::this_thread::sleep_for(10 * QtPlatform::kDispatchInterval);
+    for (int i = 1; i < QtPlatform::kPumpsPerLook; ++i)
         program.pump();
     EXPECT_FALSE(second);
     EXPECT_EQ(platform.dispatchCount(), 1);
     program.pump();
     EXPECT_TRUE(second);
     EXPECT_EQ(platform.dispatchCount(), 2);
-    EXPECT_EQ(program.pumpCount(), 1 + QtPlatform::kPumpBudget);
+    EXPECT_EQ(program.pumpCount(), 1 + QtPlatform::kPumpsPerLook);
 }
 
 TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
@@ -231,7 +215,7 @@ TEST_F(QtPlatformPump, EventPostedDuringASearchIsHandledByLaterPumps)
     while (!handled)
         program.pump();
     EXPECT_EQ(platform.dispatchCount(), 2);
-    EXPECT_EQ((program.pumpCount() - 1) % QtPlatform::kPumpBudget, 0);
+    EXPECT_EQ((program.pumpCount() - 1) % QtPlatform::kPumpsPerLook, 0);
 }
 
 TEST_F(QtPlatformPump, DispatchPutsWhatWasDrawnOnTheCanvas)

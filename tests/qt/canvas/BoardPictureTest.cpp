@@ -108,7 +108,7 @@ TEST(BoardPicture, RemovingACellWhitensItsPixelsAndLeavesNeighboursAndFrame)
 TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
 {
     // Placing and removing with no flush in between: the white cells must win over the colored
-    // ones noted before them, and the cells around must keep their colors.
+    // ones drawn before them, and the cells around must keep their colors.
     Board board(50);
     board.paintEveryCell();
     const QImage before = board.canvas->picture();
@@ -124,13 +124,11 @@ TEST(BoardPicture, APieceTakenOffUnflushedLeavesWhatLayUnderItsNeighbours)
     EXPECT_EQ(pictureDifference(board.canvas->picture(), expected), "");
 }
 
-TEST(BoardPicture, EveryRectangleTheProgramDrawsIsNotedWithoutAFlush)
+TEST(BoardPicture, EveryRectangleTheProgramDrawsWaitsForAFlushAndThePictureIsPaintedOneByOne)
 {
-    // The canvas notes each rectangle of the program in a slot of its own and paints nothing
-    // until it is flushed. A rectangle that had to take another's slot would flush what was
-    // noted, thousands of times a second. All four sizes are drawn
-    // with no flush between them, as when the size is changed in mid-search and the old cells
-    // are still waiting.
+    // The canvas never shows on its own what is drawn: the platform decides when. All four sizes
+    // are drawn with no flush between them, as when the size is changed in mid-search and the
+    // old cells are still waiting.
     Board board(kCellSizes[0]);
     board.canvas->flush();
     for (const int size : kCellSizes) {

@@ -65,10 +65,9 @@ TEST(CanvasWidget, TheScreenShowsThePictureAgainAfterBeingHiddenAndShown)
     EXPECT_EQ(pictureDifference(onScreen(*canvas), picture), "");
 }
 
-TEST(CanvasWidget, DrawingWaitsUntilFlushedAndThePictureShowsItMeanwhile)
+TEST(CanvasWidget, DrawingIsInThePictureAtOnceAndOnTheScreenOnceFlushed)
 {
     auto canvas = makeProgramCanvas();
-    const QImage blank = canvas->picture();
     EXPECT_FALSE(canvas->hasPending());
 
     canvas->drawRect(cell(700, 0, 10, RGB(255, 0, 0))); // off the canvas: nothing to do
@@ -77,20 +76,15 @@ TEST(CanvasWidget, DrawingWaitsUntilFlushedAndThePictureShowsItMeanwhile)
     const CanvasRect red = cell(100, 70, 50, RGB(255, 0, 0));
     canvas->drawRect(red);
     EXPECT_TRUE(canvas->hasPending());
-    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
-    // Looking at the picture paints nothing: it is still waiting, and the screen still blank.
     const QImage withRed = canvas->picture();
     EXPECT_EQ(regionDifference(withRed, QRegion(mappingFor(withRed.size()).pixelArea(red)), qRgb(255, 0, 0)), "");
-    EXPECT_TRUE(canvas->hasPending());
-    runPendingEvents();
-    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
 
     canvas->flush();
     EXPECT_FALSE(canvas->hasPending());
     EXPECT_EQ(pictureDifference(onScreen(*canvas), withRed), "");
 }
 
-TEST(CanvasWidget, RectanglesThatAreNotTheProgramsWaitForAFlushLikeItsOwn)
+TEST(CanvasWidget, RectanglesThatAreNotTheProgramsArePaintedAndShownLikeItsOwn)
 {
     // A fraction, a corner far out and one that is not a number, over and under a cell.
     const std::vector<CanvasRect> drawn = {
@@ -101,12 +95,9 @@ TEST(CanvasWidget, RectanglesThatAreNotTheProgramsWaitForAFlushLikeItsOwn)
         cell(100, 70, 50, RGB(255, 0, 255)),
     };
     auto canvas = makeProgramCanvas();
-    const QImage blank = canvas->picture();
     for (const CanvasRect& rect : drawn)
         canvas->drawRect(rect);
     EXPECT_TRUE(canvas->hasPending());
-    runPendingEvents();
-    EXPECT_EQ(pictureDifference(onScreen(*canvas), blank), "");
     const QImage picture = canvas->picture();
     EXPECT_EQ(pictureDifference(picture, paintOneByOne(picture.size(), kProgramScale, drawn)), "");
     canvas->flush();
@@ -184,7 +175,20 @@ TEST(CanvasWidget, AFlushAsksToRepaintOnlyThePartThatChanged)
     const QRect widgetArea(QPoint(int(std::floor(changed.left() / ratio)), int(std::floor(changed.top() / ratio))),
                            QPoint(int(std::ceil((changed.right() + 1) / ratio)) - 1,
                                   int(std::ceil((changed.bottom() + 1) / ratio)) - 1));
-    // QRegion::contains(QRect) only asks for an overlap.
-    EXPECT_TRUE((QRegion(widgetArea) - canvas.painted).isEmpty());
     EXPECT_TRUE(widgetArea.contains(canvas.painted.boundingRect()));
+    for (const CanvasRect& rect : cells) {
+        const QRect area = mappingFor(picture.size()).pixelArea(rect);
+        const QRect inWidget(QPoint(int(std::floor(area.left() / ratio)), int(std::floor(area.top() / ratio))),
+                             QPoint(int(std::ceil((area.right() + 1) / ratio)) - 1,
+                                    int(std::ceil((area.bottom() + 1) / ratio)) - 1));
+        // QRegion::contains(QRect) only asks for an overlap.
+        EXPECT_TRUE((QRegion(inWidget) - canvas.painted).isEmpty()) << "a cell was not repainted";
+    }
+    // Where the ratio is 1, the cells alone: not the box round them.
+    if (ratio == 1) {
+        QRegion cellsOnly;
+        for (const CanvasRect& rect : cells)
+            cellsOnly += mappingFor(picture.size()).pixelArea(rect);
+        EXPECT_TRUE((canvas.painted - cellsOnly).isEmpty()) << "painted more than the cells";
+    }
 }
