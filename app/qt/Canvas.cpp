@@ -1,4 +1,4 @@
-// Picture1: rectangles painted into a backing image as they are drawn, and shown from it region by region.
+// Picture1: rectangles painted into a backing image as they are drawn, and shown from it box by box.
 #include "app/qt/Canvas.h"
 
 #include <QPaintEvent>
@@ -26,7 +26,7 @@ void Canvas::matchImageToSize()
         return;
     m_image = QImage(pixels, QImage::Format_RGB32);
     m_image.fill(Qt::white);
-    m_unshown = QRegion(); // a resize repaints the whole widget anyway
+    m_unshown = QRect(); // a resize repaints the whole widget anyway
     newMapping();
 }
 
@@ -57,7 +57,7 @@ void Canvas::drawRect(float x1, float y1, float x2, float y2, std::int32_t color
     if (area.empty())
         return;
     paintArea(m_image, area, pixelColor(color));
-    m_unshown += widgetRect(area);
+    m_unshown |= widgetRect(area);
 }
 
 void Canvas::flush()
@@ -65,7 +65,7 @@ void Canvas::flush()
     if (m_unshown.isEmpty())
         return;
     update(m_unshown);
-    m_unshown = QRegion();
+    m_unshown = QRect();
 }
 
 QRect Canvas::widgetRect(const PixelArea& area) const

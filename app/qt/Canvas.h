@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -10,9 +10,12 @@
 #include "app/qt/CanvasMapping.h"
 #include "core/Platform.h"
 
-// Every rectangle is painted into the image when it is drawn, and the widget pixels it covers are
-// added to the region waiting to be shown. flush() asks Qt to repaint that region, and paintEvent
-// copies exactly what it is asked for from the image. The Qt platform flushes once a frame while
+// Every rectangle is painted into the image when it is drawn, and the box of widget pixels it
+// covers is added to the box waiting to be shown. flush() asks Qt to repaint that box, and
+// paintEvent copies exactly what it is asked for from the image. One box, not a region of the
+// rectangles themselves: with a region of many rectangles as its clip, Qt's raster engine copies
+// span by span and hands large copies to its thread pool, and a frame costs more than the
+// few pixels it saves. The Qt platform flushes once a frame while
 // the search is paced, every now and then while it is not, and whenever the program waits for the
 // user, so what is drawn reaches the screen without the search having to stop.
 class Canvas : public QWidget {
@@ -49,5 +52,5 @@ private:
     CanvasMapping m_mapping;
     bool m_scaleSet = false;
     float m_width = 0, m_height = 0, m_top = 0, m_left = 0;
-    QRegion m_unshown;
+    QRect m_unshown;
 };
