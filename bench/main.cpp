@@ -4,11 +4,13 @@
 
 #ifdef ITANARABE_BENCH_LIVE
 #include "LiveRun.h"
+#include "PacedRun.h"
 
 #include <QApplication>
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,16 @@ namespace {
 int usage()
 {
     std::fputs("usage: itanarabe-bench [--reference | --live | --both [--repeat N]] [--patterns N]\n"
+               "       itanarabe-bench --paced FRAMES [--server-pid PID]\n"
                "Runs the complete search on ./ita_data2.txt and prints its counts: by default without a\n"
                "screen, with --reference as a plain search over local arrays (nothing checked, pumped or\n"
                "drawn), with --live through the real window (offscreen unless QT_QPA_PLATFORM says\n"
                "otherwise), with --both all three one after the other and the ratios of their times.\n"
                "--patterns N aborts at the N-th pattern. --repeat N runs the three N times, one round after\n"
-               "the other, and ends with the median of each ratio, for a machine whose speed wanders.\n",
+               "the other, and ends with the median of each ratio, for a machine whose speed wanders.\n"
+               "--paced runs the search paced in the window on the display it is given, measures FRAMES\n"
+               "frames before the first pattern and prints what they cost: the program's share of a core,\n"
+               "the display server's (PID), wake-ups a second, frame gaps, start-up and peak memory.\n",
                stderr);
     return 2;
 }
@@ -83,6 +89,39 @@ struct Ratio : Rounds {
 };
 
 #ifdef ITANARABE_BENCH_LIVE
+double quantileOf(const std::vector<double>& sorted, double q)
+{
+    return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+}
+
+int reportPaced(const PacedFigures& f)
+{
+    if (!f.failure.empty()) {
+        std::fprintf(stderr, "paced run failed: %s\n", f.failure.c_str());
+        return 1;
+    }
+    std::vector<double> gaps = f.gapsMs;
+    std::sort(gaps.begin(), gaps.end());
+    const auto near = std::count_if(gaps.begin(), gaps.end(), [&](double g) { return std::abs(g - f.periodMs) <= 2; });
+    const auto long2 = std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > 2 * f.periodMs; });
+    std::printf("paced frames %d over %.2f s, period %.3f ms\n", f.frames, f.seconds, f.periodMs);
+    std::printf("paced cpu program %.2f %%", f.programCpu);
+    if (f.serverCpu >= 0)
+        std::printf(" server %.2f %%", f.serverCpu);
+    std::printf(" of a core\n");
+    std::printf("paced wake-ups %.1f a second (main thread %.1f), preemptions %.1f a second\n", f.wakeUps,
+                f.mainWakeUps, f.preemptions);
+    std::printf("paced frame gap p5 %.2f ms p50 %.2f ms p95 %.2f ms max %.2f ms, within 2 ms of the period "
+                "%.1f %%, over two periods %lld\n",
+                quantileOf(gaps, 0.05), quantileOf(gaps, 0.5), quantileOf(gaps, 0.95), quantileOf(gaps, 1.0),
+                gaps.empty() ? 0.0 : 100.0 * static_cast<double>(near) / static_cast<double>(gaps.size()),
+                static_cast<long long>(long2));
+    std::printf("start-up to window shown %.1f ms\n", f.startUpMs);
+    std::printf("peak memory %ld KB\n", f.peakKb);
+    std::fflush(stdout);
+    return 0;
+}
+
 // Prints the samples' mean, median, p99 and largest, and returns the median.
 double printLatency(const char* name, std::vector<double> samples)
 {
@@ -109,8 +148,16 @@ int main(int argc, char** argv)
     bool reference = false;
     long long maxPatterns = 0;
     int repeats = 1;
+    int pacedFrames = 0;
+    int serverPid = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--patterns") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--paced") == 0 && i + 1 < argc) {
+            pacedFrames = std::atoi(argv[++i]);
+            if (pacedFrames < 1)
+                return usage();
+        } else if (std::strcmp(argv[i], "--server-pid") == 0 && i + 1 < argc) {
+            serverPid = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--patterns") == 0 && i + 1 < argc) {
             maxPatterns = std::atoll(argv[++i]);
         } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeats = std::atoi(argv[++i]);
@@ -135,6 +182,15 @@ int main(int argc, char** argv)
 
     if (repeats > 1 && !(bare && live))
         return usage();
+    if (pacedFrames > 0) {
+#ifdef ITANARABE_BENCH_LIVE
+        QApplication app(argc, argv);
+        return reportPaced(runPaced(pacedFrames, serverPid));
+#else
+        std::fputs("itanarabe-bench was built without Qt: --paced is not available\n", stderr);
+        return 2;
+#endif
+    }
 
     if (!live) {
         const RunCounts counts = reference ? runReference(maxPatterns) : runBare(maxPatterns);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The paced window measured on a display of its own: Xvfb started for each round, the bench's
+# --paced run on it, the server's processor time read over the same frames.
+#   bench/paced-under-xvfb.sh BENCH [ROUNDS] [FRAMES]
+set -euo pipefail
+bench=$(realpath "$1")
+rounds=${2:-3}
+frames=${3:-300}
+if ! command -v Xvfb > /dev/null; then
+    echo "paced: skipped: Xvfb is not installed (apt-get install xvfb)"
+    exit 0
+fi
+cd "$(dirname "$bench")"
+for round in $(seq "$rounds"); do
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5> "$fifo" 2> /dev/null &
+    server=$!
+    if ! read -r -t 30 display < "$fifo"; then
+        rm -f "$fifo"
+        kill "$server" 2> /dev/null || true
+        echo "paced: Xvfb gave no display within 30 s" >&2
+        exit 1
+    fi
+    rm -f "$fifo"
+    echo "paced round $round of $rounds"
+    status=0
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb "$bench" --paced "$frames" --server-pid "$server" || status=$?
+    kill "$server" 2> /dev/null || true
+    wait "$server" 2> /dev/null || true
+    [ "$status" = 0 ] || exit "$status"
+done
