@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,10 +19,13 @@ void fillRect(QImage& image, int x1, int y1, int x2, int y2, QRgb color)
         return;
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int y = y1; y < y2; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride) + x1;
-        std::fill(row, row + (x2 - x1), color);
-    }
+    // The first row pixel by pixel, the others copied from it: the library's copy is quick
+    // whatever the compiler makes of a loop, and the program is not always built to make much.
+    QRgb* first = reinterpret_cast<QRgb*>(bits + y1 * stride) + x1;
+    std::fill(first, first + (x2 - x1), color);
+    const std::size_t rowBytes = static_cast<std::size_t>(x2 - x1) * sizeof(QRgb);
+    for (int y = y1 + 1; y < y2; ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(bits + y * stride) + x1, first, rowBytes);
 }
 
 } // namespace
