@@ -34,9 +34,14 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
 
 } // namespace
 
-void describeForScreenReaders(Form1& form)
+void installAccessibleRoles()
 {
     QAccessible::installFactory(roleFactory); // Qt keeps a factory once, however often it is given
+}
+
+void describeForScreenReaders(Form1& form)
+{
+    installAccessibleRoles();
     form.Picture1()->setAccessibleName(QStringLiteral("盤面"));
     form.Frame1()->setAccessibleName(QStringLiteral("パターン"));
     // The heading names the box: its accessible name, and the box labelled by it.

@@ -168,9 +168,25 @@ protected:
 // The pattern panel. While the focus is inside it, Tab and Shift+Tab go round its own controls
 // (Next, Abort, the number box) and do not leave it: at a pause the search waits for Next or
 // Abort alone, and a focus that left the panel would only be given back to Next.
+//
+// A hidden widget is out of reach of the mouse and the keyboard, but not of
+// QAbstractButton::click() or of an assistive tool, which presses a button by its accessible
+// action whether it shows or not: a Next pressed before its pause would end that pause at once.
+// So the panel is usable only while it shows, its buttons disabled with it while hidden.
 class PatternPanel final : public QFrame {
 public:
     using QFrame::QFrame;
+
+    void setVisible(bool visible) override
+    {
+        // Enabled before it shows and disabled once it is hidden, so that it never shows disabled
+        // and hiding moves the focus out of it as for any hidden widget.
+        if (visible)
+            setEnabled(true);
+        QFrame::setVisible(visible);
+        if (!visible)
+            setEnabled(false);
+    }
 
 protected:
     bool focusNextPrevChild(bool next) override
@@ -197,6 +213,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(QIcon(QPixmap(itanarabe_xpm)));
+    installAccessibleRoles();
     buildControls();
     buildMenus();
     connectEvents();

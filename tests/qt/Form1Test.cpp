@@ -5,7 +5,9 @@
 
 #include "app/qt/Canvas.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
@@ -699,15 +701,81 @@ TEST_F(Form1Wiring, SizeItemsSetTheCellSize)
 TEST_F(Form1Wiring, NextSetsTheNextFlag)
 {
     WindowSession session;
+    session.form.Frame1()->show();
     session.form.Command2()->click();
     EXPECT_EQ(session.program.state.NextFlag, 1);
+}
+
+// Next and Abort act only while the panel shows: neither a click nor an assistive tool's press can
+// reach them while it is hidden, before the first pause or between two. An accessible press clicks
+// the button a moment later (QAbstractButton::animateClick, a tenth of a second), so what it did is
+// waited for, and what it must not do is looked for after ten times that.
+TEST_F(Form1Wiring, PanelControlsActOnlyWhileThePanelShows)
+{
+    struct Press {
+        const char* name;
+        std::function<void(QAbstractButton*)> press;
+    };
+    const Press presses[] = {
+        {"click", [](QAbstractButton* b) { b->click(); }},
+        {"accessible press",
+         [](QAbstractButton* b) {
+             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b);
+             ASSERT_NE(accessible, nullptr);
+             ASSERT_NE(accessible->actionInterface(), nullptr);
+             accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    constexpr int kClickDelayMs = 100;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        WindowSession session;
+        Form1& form = session.form;
+        form.show();
+        const QList<QWidget*> controls = {form.Command2(), form.Command3(), form.Text1()};
+        const auto checkHidden = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (QWidget* control : controls) {
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+                ASSERT_NE(accessible, nullptr);
+                EXPECT_TRUE(accessible->state().disabled) << control->objectName().toStdString();
+            }
+            p.press(form.Command2());
+            p.press(form.Command3());
+            QTest::qWait(10 * kClickDelayMs);
+            EXPECT_EQ(session.program.state.NextFlag, 0);
+            EXPECT_FALSE(session.program.ended());
+        };
+        checkHidden("before the first pause");
+
+        form.Frame1()->show();
+        for (QWidget* control : controls)
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        p.press(form.Command2());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session.program.state.NextFlag == 1; }, 100 * kClickDelayMs))
+            << "Next while the panel shows";
+        session.program.state.NextFlag = 0;
+
+        form.Frame1()->hide();
+        checkHidden("between two pauses");
+
+        form.Frame1()->show();
+        p.press(form.Command3());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return session.program.ended(); }, 100 * kClickDelayMs))
+            << "Abort while the panel shows";
+    }
 }
 
 TEST_F(Form1Wiring, QuitAbortAndClosingTheWindowEndTheProgramWithStatusZero)
 {
     const std::pair<const char*, std::function<void(Form1&)>> cases[] = {
         {"m2 Quit", [](Form1& f) { f.m2()->trigger(); }},
-        {"Command3 Abort", [](Form1& f) { f.Command3()->click(); }},
+        {"Command3 Abort",
+         [](Form1& f) {
+             f.Frame1()->show();
+             f.Command3()->click();
+         }},
         {"window closed", [](Form1& f) { f.close(); }},
     };
     for (const auto& [name, act] : cases) {

@@ -15,6 +15,7 @@ canvas must be described as held (「一時停止中」) while 「一時停止�
 import argparse
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,6 +67,7 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             server.focus(server.find_window("Form1", app=app))
             events = Events()
             try:
+                self.check_hidden_panel_cannot_be_pressed(window, app)
                 atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
                 for number in ("1", "2"):
                     next_button = self.check_pause(window, events, number, app)
@@ -112,6 +114,25 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
             self.assertEqual(app.wait(30), 0)
 
+    def check_hidden_panel_cannot_be_pressed(self, window, app):
+        """Before Run the panel is hidden, and its buttons say they cannot be used: Next pressed
+        then would end the first pause at once, and Abort would end the program."""
+        for name in ("次へ", "中止"):
+            button = atspi.find(window, atspi.PUSH_BUTTON, name)
+            states = atspi.state_names(button)
+            self.assertFalse(states & {"enabled", "sensitive", "showing"}, f"hidden {name} is {sorted(states)}")
+            with atspi._quiet():
+                actions = button.queryAction()
+                for i in range(actions.nActions):
+                    try:
+                        actions.doAction(i)
+                    except atspi.GLib.Error as error:
+                        raise x.TestFailure(f"the press of the hidden {name} went unanswered: {error.message}")
+        # A press clicks a button a tenth of a second later: ten times that and the program is still
+        # there, its Next flag unset (the first pause below must show 1 and wait).
+        time.sleep(1.0)
+        self.assertFalse(app.exited(), f"the hidden Abort ended the program ({app.describe_status()})")
+
     def check_pause(self, window, events, number, app):
         """At the pause of pattern `number`: the focus on Next, the notification telling it; the
         tree's names."""
@@ -127,6 +148,9 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             shown = [c.name for c in atspi.find_all(window, "ROLE_NOTIFICATION") if atspi.showing(c)]
             if shown != [told]:
                 raise x.TestFailure(f"the notifications showing are {shown}")
+            states = atspi.state_names(button)
+            if not {"enabled", "sensitive"} <= states:
+                raise x.TestFailure(f"Next at the pause is {sorted(states)}")
             return button
 
         button = atspi.wait_until(f"Next focused at pattern {number}, a notification telling {told!r}", next_focused,
