@@ -5,6 +5,7 @@
 #include "platform/StandardStreams.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@ namespace {
 // standard error and gives status 1, so that a script sees it.
 int printOut(const std::string& text)
 {
+    // A pipe whose reader has gone would end the program by SIGPIPE, with no word and status 141:
+    // ignored, the write fails with EPIPE instead. The program ends right after.
+    std::signal(SIGPIPE, SIG_IGN);
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
         return 0;
