@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +48,9 @@ private:
         std::thread([this] { run(); }).detach();
     }
 
+    // Every bell is played under this one id, so that a new one can stop the one before.
+    static constexpr std::uint32_t kBellId = 1;
+
     void run()
     {
         ca_context* context = nullptr;
@@ -64,15 +68,44 @@ private:
                 if (Clock::now() < nextConnection || !makeContext(context))
                     continue;
             }
-            const int result = ca_context_play(context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_CANBERRA_CACHE_CONTROL,
-                                               "permanent", nullptr);
-            // A theme without the bell stays so; any other failure (no server, a server that went
-            // away) is tried afresh with a new connection, a while later.
-            if (result != CA_SUCCESS && result != CA_ERROR_NOTFOUND) {
+            // A bell that lasts longer than the time to the next pattern would pile up on the
+            // server, one stream a pattern: the new one takes the place of the one still sounding.
+            ca_context_cancel(context, kBellId);
+            const int result = ca_context_play(context, kBellId, CA_PROP_EVENT_ID, "bell",
+                                               CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+            if (result == CA_SUCCESS)
+                continue;
+            if (isConnectionLost(result)) {
+                // Tried afresh with a new connection, a while later: the server may come back.
                 ca_context_destroy(context);
                 context = nullptr;
                 nextConnection = Clock::now() + kReconnectInterval;
+                continue;
             }
+            // Any other failure is the sound's: the theme has no bell, or one that cannot be read or
+            // played (a broken or truncated file, a device, a folder, a file of gigabytes). It stays
+            // so, and libcanberra keeps the file open after each failed play, one descriptor a
+            // pattern: the bell is given up for the rest of the run.
+            ca_context_destroy(context);
+            return;
+        }
+    }
+
+    // Failures of the connection to the sound server, rather than of the sound.
+    static bool isConnectionLost(int result)
+    {
+        switch (result) {
+        case CA_ERROR_STATE:
+        case CA_ERROR_NODRIVER:
+        case CA_ERROR_NOTAVAILABLE:
+        case CA_ERROR_DISCONNECTED:
+        case CA_ERROR_DESTROYED:
+        case CA_ERROR_CANCELED:
+        case CA_ERROR_FORKED:
+        case CA_ERROR_OOM:
+            return true;
+        default:
+            return false;
         }
     }
 
