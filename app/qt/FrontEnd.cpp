@@ -1,110 +1,136 @@
 // The Qt front end: the application, the window, the platform the logic runs on, and the program.
 #include "app/FrontEnd.h"
 
+#include "app/DisplaySettings.h"
 #include "app/qt/Form1.h"
 #include "app/qt/FramePacer.h"
+#include "app/qt/QtMessages.h"
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 #include "pieces/QuotedText.h"
+#include "platform/StartWatchdog.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QRegularExpression>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QScreen>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-// When no platform plugin of Qt can start, as without a display or with an X server that cannot
-// be reached, QApplication ends the program with qFatal: an abort, a core dump and a hint to
-// reinstall. So while it starts, Qt's messages are held back; a fatal one becomes one line saying
-// what was tried, and status 1. Once the application stands, the held messages go on as usual.
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray file;
-    int line;
-    QByteArray function;
-    QByteArray category;
-    QString text;
-};
+// Settings by environment that no user sets but the tests: the start's deadline, shortened.
+constexpr const char* kStartSecondsVariable = "ITANARABE_START_SECONDS";
 
-constexpr std::size_t kMostHeldMessages = 64;
-std::mutex g_heldLock; // Qt may start threads of its own while the application starts
-std::vector<HeldMessage> g_held;
-QtMessageHandler g_previousHandler = nullptr;
+// How long the start may take before the watchdog ends it. A desktop starts Qt and paints the
+// window within a second or two, a loaded one within a few; a server that has not answered by
+// this time will not. It stays under half a minute with room for the line to be written.
+constexpr int kStartSeconds = 20;
 
-// The display a platform plugin would have used, as the environment names it.
-std::string displayOf(const char* variable)
+void writeLine(const std::string& line)
 {
-    const QByteArray value = qgetenv(variable);
-    if (value.isEmpty())
-        return std::string(variable) + " は設定されていません";
-    return std::string(variable) + "=" +
-           quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size()));
-}
-
-// The plugins Qt tried, as its warnings name them; else the one asked for, or Qt's default here.
-std::vector<std::string> pluginsTried()
-{
-    std::vector<std::string> names;
-    static const QRegularExpression couldNotLoad(QStringLiteral("platform plugin \"([^\"]{1,32})\""));
-    for (const HeldMessage& held : g_held) {
-        const QRegularExpressionMatch match = couldNotLoad.match(held.text);
-        if (match.hasMatch())
-            names.push_back(match.captured(1).toStdString());
-    }
-    if (names.empty()) {
-        const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-        names.push_back(asked.isEmpty() ? "xcb" : asked.left(32).toStdString());
-    }
-    return names;
-}
-
-[[noreturn]] void reportNoDisplay()
-{
-    std::string tried;
-    for (const std::string& plugin : pluginsTried()) {
-        if (!tried.empty())
-            tried += "; ";
-        tried += quoteOutsideText(plugin, plugin.size());
-        if (plugin.find("xcb") != std::string::npos)
-            tried += ", " + displayOf("DISPLAY");
-        else if (plugin.find("wayland") != std::string::npos)
-            tried += ", " + displayOf("WAYLAND_DISPLAY");
-    }
-    const std::string line = "itanarabe: ディスプレイを開けません (試したもの: " + tried + ")\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    // Inside Qt's start, with half an application: nothing is left to close or save.
-    ::_exit(1);
 }
 
-void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const std::lock_guard<std::mutex> lock(g_heldLock);
-    if (type == QtFatalMsg)
-        reportNoDisplay();
-    if (g_held.size() < kMostHeldMessages)
-        g_held.push_back({type, QByteArray(context.file), context.line, QByteArray(context.function),
-                          QByteArray(context.category), text});
-}
+// The start's deadline, kStartSeconds unless ITANARABE_START_SECONDS asks for fewer (the tests of
+// servers that never answer); empty error unless that is not a whole number from 1 to kStartSeconds.
+struct StartLimit {
+    int seconds = kStartSeconds;
+    std::string error;
+};
 
-void passHeldMessagesOn()
+StartLimit startLimit()
 {
-    qInstallMessageHandler(g_previousHandler);
-    const std::lock_guard<std::mutex> lock(g_heldLock);
-    for (const HeldMessage& held : g_held) {
-        const QMessageLogContext context(held.file.isEmpty() ? nullptr : held.file.constData(), held.line,
-                                         held.function.isEmpty() ? nullptr : held.function.constData(),
-                                         held.category.isEmpty() ? nullptr : held.category.constData());
-        g_previousHandler(held.type, context, held.text);
+    StartLimit limit;
+    const QByteArray value = qgetenv(kStartSecondsVariable);
+    if (value.isNull())
+        return limit;
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (ok && seconds >= 1 && seconds <= kStartSeconds) {
+        limit.seconds = seconds;
+        return limit;
     }
-    g_held.clear();
+    limit.error = std::string("環境変数 ") + kStartSecondsVariable + "=" +
+                  quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size())) + " は 1 から " +
+                  std::to_string(kStartSeconds) + " までの整数にしてください";
+    return limit;
+}
+
+std::string quotedVariable(const char* name)
+{
+    const QByteArray value = qgetenv(name);
+    if (value.isNull())
+        return std::string(name) + " (未設定)";
+    return std::string(name) + "=" + quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size()));
+}
+
+// The servers a step of the start waits on, as the environment names them.
+std::string displayServers()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("xcb"))
+        return "ディスプレイ " + quotedVariable("DISPLAY");
+    if (platform.startsWith("wayland"))
+        return "ディスプレイ " + quotedVariable("WAYLAND_DISPLAY");
+    if (!platform.isEmpty())
+        return "プラットフォーム " + quotedVariable("QT_QPA_PLATFORM");
+    return "ディスプレイ " + quotedVariable("WAYLAND_DISPLAY") + "、" + quotedVariable("DISPLAY");
+}
+
+std::string sessionBus()
+{
+    return "セッションの D-Bus " + quotedVariable("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Qt finds the accessibility bus through the session bus, unless the environment names it.
+std::string accessibilityBus()
+{
+    return "アクセシビリティのバス " + (qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")
+                                            ? quotedVariable("AT_SPI_BUS_ADDRESS")
+                                            : std::string("(セッションの D-Bus が教えるもの)"));
+}
+
+// Ends the start's watch at the first paint of any of the program's windows: the window, or the
+// failure box where the start failed. Whatever Qt waits on before the first paint, the window is
+// up once it has been painted.
+class FirstPaint final : public QObject {
+public:
+    FirstPaint(StartWatchdog& watchdog) : m_watchdog(watchdog)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            m_watchdog.disarm();
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    StartWatchdog& m_watchdog;
+};
+
+// Qt shows a text in a font that lacks its characters as boxes, with no word why: the window's
+// texts need a Japanese font, which a Debian desktop may well not have.
+void checkJapaneseFont()
+{
+    // The minimal platform has a font database of its own, with no fonts, and shows nothing to anyone.
+    if (QGuiApplication::platformName() == QLatin1String("minimal") ||
+        !QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        return;
+    QtMessages::writeLine("itanarabe: 日本語のフォントがないため、窓の文字は四角で表示されます "
+                          "(Debian では fonts-ipafont-gothic を入れてください)\n");
 }
 
 } // namespace
@@ -113,13 +139,40 @@ int runFrontEnd(int argc, char** argv)
 {
     const PacingChoice pacing = pacingFromEnvironment();
     if (!pacing.error.empty()) {
-        const std::string line = "itanarabe: " + pacing.error + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        writeLine("itanarabe: " + pacing.error + "\n");
         return 1;
     }
-    g_previousHandler = qInstallMessageHandler(holdMessage);
+    if (const std::string refusal = refusedDisplaySetting([](const char* name) { return std::getenv(name); });
+        !refusal.empty()) {
+        writeLine(refusal);
+        return 1;
+    }
+    const StartLimit limit = startLimit();
+    if (!limit.error.empty()) {
+        writeLine("itanarabe: " + limit.error + "\n");
+        return 1;
+    }
+
+    StartWatchdog watchdog(std::chrono::seconds(limit.seconds),
+                           "Qt の起動中。使うもの: " + displayServers() + "、" + sessionBus(),
+                           [](const std::string& line) {
+                               QtMessages::writeHeldIfFree();
+                               StartWatchdog::expire(line);
+                           });
+    QtMessages::install();
     QApplication app(argc, argv);
-    passHeldMessagesOn();
+    QtMessages::applicationStands();
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        QtMessages::writeLine("itanarabe: Qt のプラットフォーム " +
+                              quoteOutsideText(QGuiApplication::platformName().toStdString(),
+                                               static_cast<std::uint64_t>(QGuiApplication::platformName().size())) +
+                              " には画面がありません\n");
+        return 1;
+    }
+    checkJapaneseFont();
+
+    watchdog.step("窓を最初に描く前。使うもの: " + displayServers() + "、" + sessionBus() + "、" + accessibilityBus());
+    const FirstPaint firstPaint(watchdog);
     Form1 form;
     QtPlatform platform(form);
     platform.setPaced(pacing.paced);

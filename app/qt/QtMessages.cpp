@@ -1,0 +1,183 @@
+// Qt's messages: the program's handler, which prints, counts, and ends the program on a fatal one.
+#include "app/qt/QtMessages.h"
+
+#include "app/MessageTally.h"
+#include "pieces/QuotedText.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+
+// A message longer than this is cut: Qt quotes outside text in some (a style sheet, a file name).
+constexpr qsizetype kLongestMessage = 2000;
+constexpr std::size_t kMostHeldMessages = 64;
+
+std::mutex g_lock; // Qt prints from threads of its own too
+bool g_starting = true;
+std::vector<HeldMessage> g_held;
+MessageTally g_tally;
+
+void writeLocked(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Held while the application starts: what the platform plugins say about connecting, which comes
+// before Qt's fatal message when none can start, and says less than the program's own line.
+bool heldWhileStarting(const char* category)
+{
+    const QByteArray name(category != nullptr ? category : "");
+    return name == "qt.qpa.plugin" || name == "qt.qpa.xcb" || name == "qt.qpa.wayland";
+}
+
+// The display a platform plugin would have used, as the environment names it.
+std::string displayOf(const char* variable)
+{
+    const QByteArray value = qgetenv(variable);
+    if (value.isEmpty())
+        return std::string(variable) + " は設定されていません";
+    return std::string(variable) + "=" +
+           quoteOutsideText(value.toStdString(), static_cast<std::uint64_t>(value.size()));
+}
+
+// The plugins Qt tried, as its messages name them; else the one asked for, or Qt's default here.
+std::vector<std::string> pluginsTried()
+{
+    std::vector<std::string> names;
+    static const QRegularExpression couldNotLoad(QStringLiteral("platform plugin \"([^\"]{1,32})\""));
+    for (const HeldMessage& held : g_held) {
+        const QRegularExpressionMatch match = couldNotLoad.match(held.text);
+        if (match.hasMatch())
+            names.push_back(match.captured(1).toStdString());
+    }
+    if (names.empty()) {
+        const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+        names.push_back(asked.isEmpty() ? "xcb" : asked.left(32).toStdString());
+    }
+    return names;
+}
+
+[[noreturn]] void reportNoDisplay()
+{
+    std::string tried;
+    for (const std::string& plugin : pluginsTried()) {
+        if (!tried.empty())
+            tried += "; ";
+        tried += quoteOutsideText(plugin, plugin.size());
+        if (plugin.find("xcb") != std::string::npos)
+            tried += ", " + displayOf("DISPLAY");
+        else if (plugin.find("wayland") != std::string::npos)
+            tried += ", " + displayOf("WAYLAND_DISPLAY");
+    }
+    writeLocked("itanarabe: ディスプレイを開けません (試したもの: " + tried + ")\n");
+    // Inside Qt's start, with half an application: nothing is left to close or save.
+    ::_exit(1);
+}
+
+std::string formatted(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QString message = qFormatLogMessage(type, context, text);
+    if (message.size() > kLongestMessage)
+        message = message.left(kLongestMessage) + QStringLiteral("…");
+    return message.toStdString();
+}
+
+// Prints a message as its count says; the lock is held.
+void printCounted(const std::string& message)
+{
+    const MessageTally::Verdict verdict = g_tally.tell(message);
+    using Print = MessageTally::Verdict::Print;
+    if (verdict.print == Print::Whole) {
+        writeLocked(message + "\n");
+        if (verdict.lastInFull)
+            writeLocked("itanarabe: このメッセージがまた来ても、10 回目、100 回目、… に数だけ示します\n");
+        else if (verdict.other)
+            writeLocked("itanarabe: メッセージの種類が多いため、これより後の新しいものは 10 回目、100 "
+                        "回目、… に数だけ示します\n");
+    } else if (verdict.print == Print::Count) {
+        if (verdict.other)
+            writeLocked("itanarabe: ほかのメッセージが " + std::to_string(verdict.count) + " 回来ました\n");
+        else
+            writeLocked("itanarabe: 同じメッセージが " + std::to_string(verdict.count) + " 回来ました: " + message +
+                        "\n");
+    }
+}
+
+// The held messages, in the order they came; the lock is held.
+void printHeld()
+{
+    for (const HeldMessage& held : g_held) {
+        const QMessageLogContext context(held.file.isEmpty() ? nullptr : held.file.constData(), held.line,
+                                         held.function.isEmpty() ? nullptr : held.function.constData(),
+                                         held.category.isEmpty() ? nullptr : held.category.constData());
+        printCounted(formatted(held.type, context, held.text));
+    }
+    g_held.clear();
+}
+
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(g_lock);
+    if (type == QtFatalMsg && g_starting)
+        reportNoDisplay();
+    if (g_starting && heldWhileStarting(context.category)) {
+        if (g_held.size() < kMostHeldMessages)
+            g_held.push_back({type, QByteArray(context.file), context.line, QByteArray(context.function),
+                              QByteArray(context.category), text});
+        return;
+    }
+    printCounted(formatted(type, context, text));
+    if (type == QtFatalMsg) {
+        // Qt would abort and dump core; its message says what went wrong.
+        ::_exit(1);
+    }
+}
+
+} // namespace
+
+void QtMessages::install()
+{
+    qInstallMessageHandler(handleMessage);
+}
+
+void QtMessages::applicationStands()
+{
+    const std::lock_guard<std::mutex> lock(g_lock);
+    g_starting = false;
+    printHeld();
+}
+
+void QtMessages::writeHeldIfFree()
+{
+    // The thread that is stuck may be inside the handler, holding the lock: then nothing is held
+    // that it has not printed already or is not printing.
+    std::unique_lock<std::mutex> lock(g_lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    printHeld();
+}
+
+void QtMessages::writeLine(const std::string& line)
+{
+    const std::lock_guard<std::mutex> lock(g_lock);
+    writeLocked(line);
+}
