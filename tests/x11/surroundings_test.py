@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""Tests of the real program in hostile surroundings: settings by environment that leave no usable
+window, servers of the session that accept and never answer, standard output a closed pipe, no
+Japanese font.
+
+    surroundings_test.py --program build/bin/itanarabe --data data/ita_data2.txt
+                         [-k settings|servers|pipe|font]
+
+settings: a scale factor or font resolution outside what gives a usable window, or a platform with
+no screen, ends the program at once with status 1 and one line of its own naming the setting and
+its value; never an abort, never a process without a window.
+
+servers: a session D-Bus bus, an accessibility bus or a Wayland socket that accepts the connection
+and never answers (or answers garbage, or closes at once): the program ends with status 1 within
+its start's deadline (shortened here by ITANARABE_START_SECONDS) and says in one line what it was
+waiting for; a message Qt prints before ending the program itself reaches stderr.
+
+pipe: --help and --version into a pipe nobody reads end with status 1 and say so on stderr.
+
+font: without any Japanese font the program says so once on stderr, naming the package to install;
+with one it says nothing.
+"""
+
+import argparse
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11harness as x  # noqa: E402
+
+EXIT_TIMEOUT = 30.0  # for a program that ends at once; room for a sanitizer build on a loaded machine
+START_SECONDS = 5  # the start's deadline the server cases give the program
+START_MARGIN = 10 * START_SECONDS  # how much later than its deadline the program may end
+
+ARGS = None
+
+
+def folder_with_data():
+    folder = tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-")
+    shutil.copy(ARGS.data, os.path.join(folder.name, "ita_data2.txt"))
+    return folder
+
+
+def offscreen_env(extra=None):
+    """The offscreen platform, where the program with a good data file would run with no window
+    for ever: a case that lets it through is seen to hang."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                        "QT_FONT_DPI", "ITANARABE_START_SECONDS")}
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    x.add_sanitizer_options(env)
+    env.update(extra or {})
+    return env
+
+
+def run(args, env, cwd, timeout=EXIT_TIMEOUT, stdout=subprocess.PIPE):
+    start = time.monotonic()
+    try:
+        done = subprocess.run([ARGS.program, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired as expired:
+        raise x.TestFailure(f"the program did not end within {timeout} s; stderr: "
+                            f"{(expired.stderr or b'').decode(errors='replace')[-2000:]!r}") from None
+    return done.returncode, done.stderr.decode(errors="replace"), time.monotonic() - start
+
+
+def own_lines(stderr):
+    return [line for line in stderr.splitlines() if line.startswith("itanarabe:")]
+
+
+# --- settings ----------------------------------------------------------------------------------------
+
+# name, the environment added, the text the program's line must hold.
+REFUSED_SETTINGS = [
+    ("scale_zero", {"QT_SCALE_FACTOR": "0"}, 'QT_SCALE_FACTOR="0"'),
+    ("scale_nan", {"QT_SCALE_FACTOR": "nan"}, 'QT_SCALE_FACTOR="nan"'),
+    ("scale_infinity", {"QT_SCALE_FACTOR": "inf"}, 'QT_SCALE_FACTOR="inf"'),
+    ("scale_negative", {"QT_SCALE_FACTOR": "-1"}, 'QT_SCALE_FACTOR="-1"'),
+    ("scale_thousand", {"QT_SCALE_FACTOR": "1000"}, 'QT_SCALE_FACTOR="1000"'),
+    ("screen_scale_zero", {"QT_SCREEN_SCALE_FACTORS": "0"}, 'QT_SCREEN_SCALE_FACTORS="0"'),
+    ("font_dpi_hundred_thousand", {"QT_FONT_DPI": "100000"}, 'QT_FONT_DPI="100000"'),
+    ("font_dpi_negative", {"QT_FONT_DPI": "-5"}, 'QT_FONT_DPI="-5"'),
+    ("start_seconds_zero", {"ITANARABE_START_SECONDS": "0"}, 'ITANARABE_START_SECONDS="0"'),
+    ("start_seconds_longer", {"ITANARABE_START_SECONDS": "3600"}, 'ITANARABE_START_SECONDS="3600"'),
+]
+
+
+class Settings(unittest.TestCase):
+    def check_refused(self, extra, named):
+        with folder_with_data() as folder:
+            status, err, _ = run([], offscreen_env(extra), folder)
+        self.assertEqual(status, 1, err)
+        lines = own_lines(err)
+        self.assertEqual(len(lines), 1, err)
+        self.assertIn(named, lines[0])
+        self.assertEqual(err.count("\n"), 1, f"more than the one line: {err!r}")
+
+    def test_settings_linuxfb_without_a_framebuffer_ends_with_a_line(self):
+        with folder_with_data() as folder:
+            status, err, _ = run([], offscreen_env({"QT_QPA_PLATFORM": "linuxfb:fb=/nonexistent/fb0"}), folder)
+        self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
+        lines = own_lines(err)
+        self.assertEqual(len(lines), 1, err)
+        self.assertIn('"linuxfb"', lines[0])
+        self.assertLess(len(err), 2000, "stderr is not bounded")
+
+    def test_settings_usual_values_still_apply(self):
+        # A scale within the range is Qt's to apply: the program starts, and fails only at its file.
+        with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as empty:
+            status, err, _ = run([], offscreen_env({"QT_SCALE_FACTOR": "1.5", "QT_FONT_DPI": "120"}), empty)
+        self.assertEqual(status, 1, err)
+        self.assertEqual([line for line in own_lines(err) if "ita_data2.txt" not in line], [], err)
+
+
+def _add_settings_cases():
+    for name, extra, named in REFUSED_SETTINGS:
+        def test(self, extra=extra, named=named):
+            self.check_refused(extra, named)
+        test.__doc__ = f"settings: {name.replace('_', ' ')} is refused"
+        setattr(Settings, f"test_settings_refuses_{name}", test)
+
+
+_add_settings_cases()
+
+
+# --- servers that never answer -----------------------------------------------------------------------
+
+class SilentServer:
+    """A local socket that accepts every connection and then, by its kind: never answers
+    ("silent"), closes it at once ("closing"), or sends garbage and stays silent ("garbage")."""
+
+    def __init__(self, path, kind="silent"):
+        self.path = path
+        self.kind = kind
+        self.sock = None
+        self.conns = []
+        self._thread = None
+
+    def __enter__(self):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(self.path)
+        self.sock.listen(16)
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+        return self
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            if self.kind == "closing":
+                conn.close()
+                continue
+            if self.kind == "garbage":
+                try:
+                    conn.sendall(bytes(range(256)) * 16)
+                except OSError:
+                    pass
+            self.conns.append(conn)
+
+    def __exit__(self, *exc):
+        for conn in self.conns:
+            conn.close()
+        self.sock.close()
+        return False
+
+
+class Servers(unittest.TestCase):
+    def setUp(self):
+        self.folder = folder_with_data()
+        self.addCleanup(self.folder.cleanup)
+        self.runtime = tempfile.mkdtemp(prefix="itanarabe-runtime-")
+        os.chmod(self.runtime, 0o700)
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+
+    def check_gives_up(self, env, named):
+        """The program ends with status 1 within its deadline and a margin, its last line saying
+        that the window could not be shown and naming what it waited for."""
+        env["ITANARABE_START_SECONDS"] = str(START_SECONDS)
+        status, err, seconds = run([], env, self.folder.name, timeout=START_SECONDS + START_MARGIN)
+        self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
+        lines = own_lines(err)
+        self.assertEqual(len(lines), 1, err)
+        self.assertTrue(lines[0].startswith(f"itanarabe: 起動から {START_SECONDS} 秒たっても窓を出せません ("), lines[0])
+        self.assertIn(named, lines[0])
+        self.assertGreaterEqual(seconds, START_SECONDS - 0.5, "it ended before its deadline")
+        return err
+
+    def silent(self, name, kind="silent"):
+        return SilentServer(os.path.join(self.runtime, name), kind)
+
+    def test_servers_session_bus_that_never_answers(self):
+        with x.XServer() as server, self.silent("bus") as bus:
+            env = server.env({"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + bus.path, "XDG_RUNTIME_DIR": self.runtime})
+            env.pop("AT_SPI_BUS_ADDRESS", None)
+            self.check_gives_up(env, "DBUS_SESSION_BUS_ADDRESS=")
+            self.assertEqual(server.visible_windows("Form1"), [])
+
+    def test_servers_accessibility_bus_that_never_answers(self):
+        with x.XServer() as server, self.silent("at-spi-bus") as bus:
+            env = server.env({"AT_SPI_BUS_ADDRESS": "unix:path=" + bus.path, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                              "XDG_RUNTIME_DIR": self.runtime})
+            self.check_gives_up(env, "AT_SPI_BUS_ADDRESS=")
+
+    def wayland_env(self, name):
+        env = offscreen_env({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": name, "XDG_RUNTIME_DIR": self.runtime})
+        return env
+
+    def test_servers_wayland_socket_that_never_answers(self):
+        with self.silent("wayland-silent") as display:
+            self.check_gives_up(self.wayland_env("wayland-silent"), "答えを待っていたソケット: " + display.path)
+
+    def test_servers_wayland_socket_that_answers_garbage(self):
+        with self.silent("wayland-garbage", "garbage"):
+            status, err, _ = run([], self.wayland_env("wayland-garbage"), self.folder.name,
+                                 timeout=START_SECONDS + START_MARGIN)
+        # Qt ends the program itself on a broken connection, or the start's deadline does: either
+        # way with status 1 and a word on stderr.
+        self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
+        self.assertNotEqual(err.strip(), "")
+        self.assertLess(len(err), 4000, "stderr is not bounded")
+
+    def test_servers_wayland_socket_that_closes_at_once(self):
+        with self.silent("wayland-closing", "closing"):
+            status, err, _ = run([], self.wayland_env("wayland-closing"), self.folder.name,
+                                 timeout=START_SECONDS + START_MARGIN)
+        self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
+        # Qt says why before it ends the program with _exit.
+        self.assertIn("Wayland", err)
+        self.assertLess(len(err), 4000, "stderr is not bounded")
+
+
+# --- standard output a closed pipe -------------------------------------------------------------------
+
+class Pipe(unittest.TestCase):
+    def check_closed_pipe(self, option):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as folder:
+                status, err, _ = run([option], offscreen_env(), folder, stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
+        self.assertEqual(own_lines(err), err.splitlines(), err)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertTrue(err.startswith("itanarabe: 標準出力に書き込めません: "), err)
+
+    def test_pipe_help_into_a_closed_pipe(self):
+        self.check_closed_pipe("--help")
+
+    def test_pipe_version_into_a_closed_pipe(self):
+        self.check_closed_pipe("--version")
+
+
+# --- fonts ---------------------------------------------------------------------------------------------
+
+FONT_LINE = "日本語のフォント"
+
+
+class Font(unittest.TestCase):
+    def run_with_fonts(self, fontconfig_file):
+        extra = {} if fontconfig_file is None else {"FONTCONFIG_FILE": fontconfig_file}
+        with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as empty:
+            status, err, _ = run([], offscreen_env(extra), empty)
+        self.assertEqual(status, 1, err)
+        self.assertEqual(len([line for line in own_lines(err) if "ita_data2.txt" in line]), 1, err)
+        return err
+
+    def test_font_none_at_all_is_said_once_with_the_package(self):
+        with tempfile.TemporaryDirectory(prefix="itanarabe-fonts-") as root:
+            fonts = os.path.join(root, "fonts")
+            os.mkdir(fonts)
+            config = os.path.join(root, "fonts.conf")
+            with open(config, "w", encoding="ascii") as f:
+                f.write(f'<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
+                        f"<dir>{fonts}</dir><cachedir>{root}/cache</cachedir></fontconfig>\n")
+            err = self.run_with_fonts(config)
+        told = [line for line in own_lines(err) if FONT_LINE in line]
+        self.assertEqual(len(told), 1, err)
+        self.assertIn("fonts-ipafont-gothic", told[0])
+
+    def test_font_installed_is_not_mentioned(self):
+        if not subprocess.run(["fc-list", ":lang=ja"], capture_output=True, text=True).stdout.strip():
+            self.skipTest("this machine has no Japanese font")
+        err = self.run_with_fonts(None)
+        self.assertEqual([line for line in own_lines(err) if FONT_LINE in line], [], err)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    parser.add_argument("--data", required=True, help="the shipped ita_data2.txt")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.program = os.path.abspath(ARGS.program)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
