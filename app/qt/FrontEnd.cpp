@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -163,11 +164,13 @@ int runFrontEnd(int argc, char** argv)
     QApplication app(argc, argv);
     QtMessages::applicationStands();
     if (QGuiApplication::primaryScreen() == nullptr) {
+        const QString platform = QGuiApplication::platformName();
         QtMessages::writeLine("itanarabe: Qt のプラットフォーム " +
-                              quoteOutsideText(QGuiApplication::platformName().toStdString(),
-                                               static_cast<std::uint64_t>(QGuiApplication::platformName().size())) +
+                              quoteOutsideText(platform.toStdString(), static_cast<std::uint64_t>(platform.size())) +
                               " には画面がありません\n");
-        return 1;
+        // As without a display: a platform plugin that started without its device is half an
+        // application, with nothing to close or save, and what it holds is its own.
+        ::_exit(1);
     }
     checkJapaneseFont();
 
