@@ -20,7 +20,6 @@ pyatspi.
 import argparse
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -82,8 +81,8 @@ BROKEN = [("corrupt", corrupt), ("truncated", truncated), ("link_to_dev_zero", l
 
 
 def long_bell(path):
-    """20 s of a quiet tone, as WAV: libcanberra reads a theme's sound by its contents."""
-    os.remove(path) if os.path.exists(path) else None
+    """20 s of a quiet tone, as WAV: libcanberra looks for a sound of the theme as .oga, .ogg or
+    .wav, and reads it by its contents."""
     wav = path[:-len(".oga")] + ".wav"
     with wave.open(wav, "wb") as w:
         w.setnchannels(1)
@@ -117,12 +116,11 @@ class BellTheme(unittest.TestCase):
             with x.App(d.Display(server, session, extra), ARGS.program,
                        os.path.dirname(os.path.abspath(ARGS.program))) as app:
                 window = bus.application(app)
-                run = atspi.wait_until("Run shown", lambda: atspi.showing(atspi.find(window, atspi.PUSH_BUTTON, "実行")),
-                                       PATTERN_TIMEOUT, app)
+                run = atspi.find(window, atspi.PUSH_BUTTON, "実行")
+                atspi.wait_until("Run shown", lambda: atspi.showing(run), PATTERN_TIMEOUT, app)
                 next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
                 number = atspi.find(window, atspi.TEXT)
-                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
-                del run
+                atspi.press(run)
                 for pattern in range(1, patterns + 1):
                     atspi.wait_until(f"pattern {pattern}: Next shown, the number box at {pattern}",
                                      lambda: atspi.showing(next_button) and atspi.text(number).strip() == str(pattern),

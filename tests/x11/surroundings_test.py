@@ -39,6 +39,10 @@ EXIT_TIMEOUT = 30.0  # for a program that ends at once; room for a sanitizer bui
 START_SECONDS = 5  # the start's deadline the server cases give the program
 START_MARGIN = 10 * START_SECONDS  # how much later than its deadline the program may end
 
+# What the program's line about a missing Japanese font holds; a machine without one (a package's
+# build root, say) gets that line in every case that starts Qt.
+FONT_LINE = "日本語のフォント"
+
 ARGS = None
 
 
@@ -116,7 +120,8 @@ class Settings(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as empty:
             status, err, _ = run([], offscreen_env({"QT_SCALE_FACTOR": "1.5", "QT_FONT_DPI": "120"}), empty)
         self.assertEqual(status, 1, err)
-        self.assertEqual([line for line in own_lines(err) if "ita_data2.txt" not in line], [], err)
+        self.assertEqual([line for line in own_lines(err) if "ita_data2.txt" not in line and FONT_LINE not in line],
+                         [], err)
 
 
 def _add_settings_cases():
@@ -188,7 +193,7 @@ class Servers(unittest.TestCase):
         env["ITANARABE_START_SECONDS"] = str(START_SECONDS)
         status, err, seconds = run([], env, self.folder.name, timeout=START_SECONDS + START_MARGIN)
         self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
-        lines = own_lines(err)
+        lines = [line for line in own_lines(err) if FONT_LINE not in line]
         self.assertEqual(len(lines), 1, err)
         self.assertTrue(lines[0].startswith(f"itanarabe: 起動から {START_SECONDS} 秒たっても窓を出せません ("), lines[0])
         self.assertIn(named, lines[0])
@@ -263,8 +268,6 @@ class Pipe(unittest.TestCase):
 
 
 # --- fonts ---------------------------------------------------------------------------------------------
-
-FONT_LINE = "日本語のフォント"
 
 
 class Font(unittest.TestCase):
