@@ -17,8 +17,9 @@ bool soundsFor(const QString& platformName);
 
 // On such a platform, starts one bell and returns true at once: the sound is looked up and sent
 // to the server on a thread of its own, so a server that is slow, absent or hung never holds the
-// caller, and without a server or a theme nothing sounds and nothing is printed. Elsewhere returns
-// false and does nothing.
+// caller, and without a server or a theme nothing sounds and nothing is printed. A theme's bell
+// that cannot be played is not tried again; a bell still sounding is stopped by the next. Elsewhere
+// returns false and does nothing.
 bool ring();
 
 } // namespace DesktopBell

@@ -40,7 +40,8 @@ void writeLine(const std::string& line)
 }
 
 // The start's deadline, kStartSeconds unless ITANARABE_START_SECONDS asks for fewer (the tests of
-// servers that never answer); empty error unless that is not a whole number from 1 to kStartSeconds.
+// servers that never answer); unset or empty it is the default, and anything but a whole number
+// from 1 to kStartSeconds is an error.
 struct StartLimit {
     int seconds = kStartSeconds;
     std::string error;
@@ -50,7 +51,7 @@ StartLimit startLimit()
 {
     StartLimit limit;
     const QByteArray value = qgetenv(kStartSecondsVariable);
-    if (value.isNull())
+    if (value.isEmpty())
         return limit;
     bool ok = false;
     const int seconds = value.toInt(&ok);
@@ -103,7 +104,7 @@ std::string accessibilityBus()
 // up once it has been painted.
 class FirstPaint final : public QObject {
 public:
-    FirstPaint(StartWatchdog& watchdog) : m_watchdog(watchdog)
+    explicit FirstPaint(StartWatchdog& watchdog) : m_watchdog(watchdog)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
