@@ -54,8 +54,12 @@ void describeForScreenReaders(Form1& form)
     // help either, Orca 43 fails on both as Qt 6.4 sends them. What every pause does reach it as a
     // change is a notification that shows: one without a face of its own, inside the panel, so
     // that it shows with the panel at every pause, named with the pattern's number.
-    auto* news = new QWidget(form.Frame1());
+    // Named before it joins the panel: the hidden panel is disabled, so joining it disables the
+    // widget, and that change of state makes the accessible object Qt keeps, with the role the
+    // factory gives by the name.
+    auto* news = new QWidget;
     news->setObjectName(QStringLiteral("patternNews"));
+    news->setParent(form.Frame1());
     news->setGeometry(0, 0, 0, 0);
     news->setFocusPolicy(Qt::NoFocus);
     QLabel* heading = form.Label2();
