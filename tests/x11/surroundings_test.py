@@ -4,7 +4,7 @@ window, servers of the session that accept and never answer, standard output a c
 Japanese font.
 
     surroundings_test.py --program build/bin/itanarabe --data data/ita_data2.txt
-                         [-k settings|servers|pipe|font]
+                         [-k settings|servers|messages|pipe|font]
 
 settings: a scale factor or font resolution outside what gives a usable window, or a platform with
 no screen, ends the program at once with status 1 and one line of its own naming the setting and
@@ -14,6 +14,8 @@ servers: a session D-Bus bus, an accessibility bus or a Wayland socket that acce
 and never answers (or answers garbage, or closes at once): the program ends with status 1 within
 its start's deadline (shortened here by ITANARABE_START_SECONDS) and says in one line what it was
 waiting for; a message Qt prints before ending the program itself reaches stderr.
+
+messages: a message Qt repeats is printed three times, then counted.
 
 pipe: --help and --version into a pipe nobody reads end with status 1 and say so on stderr.
 
@@ -242,6 +244,25 @@ class Servers(unittest.TestCase):
         # Qt says why before it ends the program with _exit.
         self.assertIn("Wayland", err)
         self.assertLess(len(err), 4000, "stderr is not bounded")
+
+
+# --- Qt's messages ----------------------------------------------------------------------------------
+
+class Messages(unittest.TestCase):
+    def test_messages_repeated_are_counted_not_flooded(self):
+        # Every debug category of Qt's on, each message printed as its category alone: a start
+        # that makes Qt say hundreds of things, as a few messages each repeated many times.
+        env = offscreen_env({"QT_LOGGING_RULES": "*.debug=true", "QT_MESSAGE_PATTERN": "%{category}"})
+        with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as empty:
+            status, err, _ = run([], env, empty)
+        self.assertEqual(status, 1, err[-2000:])
+        lines = err.splitlines()
+        counted = [line for line in lines if line.startswith("itanarabe: 同じメッセージが ")]
+        self.assertTrue(any(" 10 回来ました: " in line for line in counted), f"nothing was counted: {err[-2000:]!r}")
+        theirs = [line for line in lines if not line.startswith("itanarabe:")]
+        most = max(theirs.count(line) for line in theirs)
+        self.assertLessEqual(most, 3, f"a message printed {most} times: {err[-2000:]!r}")
+        self.assertEqual(len([line for line in lines if "ita_data2.txt" in line]), 1, err[-2000:])
 
 
 # --- standard output a closed pipe -------------------------------------------------------------------
