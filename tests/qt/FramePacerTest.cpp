@@ -59,7 +59,7 @@ TEST_F(FramePacerFrames, AFrameIsFullAtTheConstantsMovesAndNotBefore)
     waitForNextFrame();
     EXPECT_FALSE(pacer.frameFull()) << "a new frame starts empty";
 
-    // The checked path of the search paints a move's cells one call at a time.
+    // The search paints a move's cells one call at a time.
     for (int cell = 1; cell < FramePacer::kCellsPerFrame; ++cell)
         pacer.cellsDrawn(1);
     EXPECT_FALSE(pacer.frameFull());
