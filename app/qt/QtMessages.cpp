@@ -30,10 +30,20 @@ struct HeldMessage {
 constexpr qsizetype kLongestMessage = 2000;
 constexpr std::size_t kMostHeldMessages = 64;
 
-std::mutex g_lock; // Qt prints from threads of its own too
-bool g_starting = true;
-std::vector<HeldMessage> g_held;
-MessageTally g_tally;
+// The handler's state. Never destroyed: Qt prints from its own static destructors too, after
+// those of this file would have run.
+struct HandlerState {
+    std::mutex lock; // Qt prints from threads of its own too
+    bool starting = true;
+    std::vector<HeldMessage> held;
+    MessageTally tally;
+};
+
+HandlerState& state()
+{
+    static HandlerState* const instance = new HandlerState;
+    return *instance;
+}
 
 void writeLocked(const std::string& line)
 {
@@ -64,7 +74,7 @@ std::vector<std::string> pluginsTried()
 {
     std::vector<std::string> names;
     static const QRegularExpression couldNotLoad(QStringLiteral("platform plugin \"([^\"]{1,32})\""));
-    for (const HeldMessage& held : g_held) {
+    for (const HeldMessage& held : state().held) {
         const QRegularExpressionMatch match = couldNotLoad.match(held.text);
         if (match.hasMatch())
             names.push_back(match.captured(1).toStdString());
@@ -104,7 +114,7 @@ std::string formatted(QtMsgType type, const QMessageLogContext& context, const Q
 // Prints a message as its count says; the lock is held.
 void printCounted(const std::string& message)
 {
-    const MessageTally::Verdict verdict = g_tally.tell(message);
+    const MessageTally::Verdict verdict = state().tally.tell(message);
     using Print = MessageTally::Verdict::Print;
     if (verdict.print == Print::Whole) {
         writeLocked(message + "\n");
@@ -125,24 +135,24 @@ void printCounted(const std::string& message)
 // The held messages, in the order they came; the lock is held.
 void printHeld()
 {
-    for (const HeldMessage& held : g_held) {
+    for (const HeldMessage& held : state().held) {
         const QMessageLogContext context(held.file.isEmpty() ? nullptr : held.file.constData(), held.line,
                                          held.function.isEmpty() ? nullptr : held.function.constData(),
                                          held.category.isEmpty() ? nullptr : held.category.constData());
         printCounted(formatted(held.type, context, held.text));
     }
-    g_held.clear();
+    state().held.clear();
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (type == QtFatalMsg && g_starting)
+    const std::lock_guard<std::mutex> lock(state().lock);
+    if (type == QtFatalMsg && state().starting)
         reportNoDisplay();
-    if (g_starting && heldWhileStarting(context.category)) {
-        if (g_held.size() < kMostHeldMessages)
-            g_held.push_back({type, QByteArray(context.file), context.line, QByteArray(context.function),
-                              QByteArray(context.category), text});
+    if (state().starting && heldWhileStarting(context.category)) {
+        if (state().held.size() < kMostHeldMessages)
+            state().held.push_back({type, QByteArray(context.file), context.line, QByteArray(context.function),
+                                    QByteArray(context.category), text});
         return;
     }
     printCounted(formatted(type, context, text));
@@ -161,8 +171,8 @@ void QtMessages::install()
 
 void QtMessages::applicationStands()
 {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    g_starting = false;
+    const std::lock_guard<std::mutex> lock(state().lock);
+    state().starting = false;
     printHeld();
 }
 
@@ -170,7 +180,7 @@ void QtMessages::writeHeldIfFree()
 {
     // The thread that is stuck may be inside the handler, holding the lock: then nothing is held
     // that it has not printed already or is not printing.
-    std::unique_lock<std::mutex> lock(g_lock, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(state().lock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
     printHeld();
@@ -178,6 +188,6 @@ void QtMessages::writeHeldIfFree()
 
 void QtMessages::writeLine(const std::string& line)
 {
-    const std::lock_guard<std::mutex> lock(g_lock);
+    const std::lock_guard<std::mutex> lock(state().lock);
     writeLocked(line);
 }
