@@ -49,6 +49,8 @@ test_packages=(
     python3-pyatspi
     orca
     openbox
+    mutter
+    kwin-wayland
 )
 package_packages=(
     debhelper

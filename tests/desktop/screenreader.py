@@ -6,8 +6,10 @@ which has every utterance it sends to the speech server as a line "SPEECH OUTPUT
 log is read back once Orca has stopped (it writes the file through a buffer). Whatever speech
 server Orca finds or starts is of no concern: the log has the utterances either way.
 
-Like x11harness, everything started here dies with the test process and is stopped on the way
-out of every test.
+Orca will not start while another Orca of the same user runs anywhere ("Another screen reader
+process is already running"): tests that start one must not run side by side (CTest's
+RESOURCE_LOCK orca). Like x11harness, everything started here dies with the test process and is
+stopped on the way out of every test.
 """
 
 import ctypes
@@ -22,6 +24,9 @@ import atspi  # noqa: E402
 import x11harness as x  # noqa: E402
 
 # "SPEECH OUTPUT: 'text'" and the voice it was spoken in, if any: "{'established': False}".
+# A whole test of another run's is over well within this.
+OTHER_ORCA_TIMEOUT = 300.0
+
 _SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{.*)?$")
 
 
@@ -95,12 +100,17 @@ class Orca(x.ServerLog):
         self.debug_log = os.path.join(folder.root, "orca-debug.log")
 
     def __enter__(self):
-        x.require_tools("orca")
+        x.require_tools("orca", "pgrep")
+        # Another test's Orca, of another run on the machine: this one waits its turn.
+        x.wait_for("no other Orca of this user running", self._no_other_orca, OTHER_ORCA_TIMEOUT, interval=0.5)
         self._open_log()
         env = dict(self.env)
         env.update(self.folder.env())
         # Orca's own messages in English, its settings in memory, nothing of a desktop's.
         env.update({"LANG": "C.UTF-8", "LANGUAGE": "", "LC_ALL": "C.UTF-8", "GSETTINGS_BACKEND": "memory"})
+        # Nothing of Orca's is heard: a speech server it starts would play its voice, or its dummy
+        # output's recording, on the session's sound server, among the sounds a test counts.
+        env["PULSE_SERVER"] = "unix:" + os.path.join(self.folder.root, "no-sound-server-for-orca")
         for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "LSAN_OPTIONS", "ASAN_OPTIONS"):
             env.pop(name, None)
         self.proc = subprocess.Popen(["orca", "--debug-file", self.debug_log], env=env, stdin=subprocess.DEVNULL,
@@ -111,6 +121,13 @@ class Orca(x.ServerLog):
             self.__exit__(None, None, None)
             raise
         return self
+
+    @staticmethod
+    def _no_other_orca():
+        found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+        if found.stdout.split():
+            raise x.TestFailure(f"Orca runs as process {' '.join(found.stdout.split())}")
+        return True
 
     def _registered(self):
         if self.proc.poll() is not None:

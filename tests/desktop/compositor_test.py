@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The real program under GNOME's and Plasma's own compositors, mutter (headless) and KWin
+(virtual backend), each with its own focus handling, typed on through the compositor itself.
+
+    compositor_test.py --program build/bin/itanarabe [-k kwin_menu_quit_at_a_pause]
+
+Without -k every case runs, each in a process of its own. Each case starts its own session: a
+runtime folder, the compositor, a D-Bus session bus with AT-SPI and, where the case has one,
+PulseAudio with a null sink whose monitor is recorded and Orca with its debug log. Run is pressed
+through AT-SPI; every other key comes from the compositor's keyboard (see compositors.py).
+
+- The menu at a pause: F10, Right, Right, Return (to 「終了」 past 「速度」) must end the program
+  with status 0, the pause leaving the menu bar its keyboard while the compositor takes the
+  keyboard from the window and gives it back as the menu closes (KWin does, for 4.8 ms).
+- Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
+  sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
+
+Run it with Debian's python3, which has pyatspi.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import atspi  # noqa: E402
+import compositors  # noqa: E402
+import desktopharness as d  # noqa: E402
+import screenreader  # noqa: E402
+import x11harness as x  # noqa: E402
+
+# Generous for a sanitizer build on a loaded machine.
+PATTERN_TIMEOUT = 90.0
+FOCUS_TIMEOUT = 20.0
+SOUND_TIMEOUT = 20.0
+EXIT_TIMEOUT = 20.0
+# As in orca_test: a quick user's pause once a pattern shows, before the next key.
+KEY_GAP = 2.0
+
+ARGS = None
+
+COMPOSITORS = {"mutter": compositors.Mutter, "kwin": compositors.KWin}
+
+
+class Session(unittest.TestCase):
+    def setUp(self):
+        self.program = os.path.abspath(ARGS.program)
+        self.folder_path = os.path.dirname(self.program)
+
+    def start(self, bus, app):
+        """The program's window, with the keyboard: Run pressed, pattern 1 reached with Next focused."""
+        window = bus.application(app)
+        run = atspi.find(window, atspi.PUSH_BUTTON, "実行")
+        atspi.wait_until("Run shown", lambda: atspi.showing(run), PATTERN_TIMEOUT, app)
+        # The compositor's own focus handling gives the new window the keyboard.
+        atspi.wait_until("the window active", lambda: "active" in atspi.state_names(atspi.find(window, "ROLE_FRAME")),
+                         FOCUS_TIMEOUT, app)
+        atspi.press(run)
+        return window
+
+    @staticmethod
+    def wait_for_pattern(window, pattern, app):
+        number = atspi.find(window, atspi.TEXT)
+        next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+        atspi.wait_until(f"pattern {pattern} with Next focused",
+                         lambda: atspi.text(number).strip() == str(pattern) and atspi.focused(next_button),
+                         PATTERN_TIMEOUT, app)
+
+    def menu_quit_at_a_pause(self, kind):
+        with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
+            with x.App(d.Display(compositor, folder, x.UNPACED), self.program, self.folder_path) as app:
+                window = self.start(bus, app)
+                self.wait_for_pattern(window, 1, app)
+                time.sleep(KEY_GAP)
+                compositor.key("F10", "Right", "Right", "Return")
+                try:
+                    status = app.wait(EXIT_TIMEOUT)
+                except x.TestFailure:
+                    shown = atspi.text(atspi.find(window, atspi.TEXT)).strip()
+                    raise x.TestFailure(f"「終了」 from the keyboard did not end the program; the number box "
+                                        f"shows {shown!r}: {app.stderr()[-2000:]!r}") from None
+                self.assertEqual(status, 0, f"「終了」 ended the program with {app.describe_status()}")
+                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+
+    def sounds_and_numbers(self, kind, patterns=3):
+        # Orca 43 reads the keyboard's layout from an X display (xkbcomp $DISPLAY) and will not
+        # start without one, as in a desktop's session, which has Xwayland. A private Xvfb stands
+        # in: Orca's speech comes from what the program tells it over AT-SPI, whatever X it has.
+        with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor, \
+                d.SoundServer(folder) as sound, x.XServer() as orca_x, \
+                screenreader.Orca(folder, dict(compositor.env(), DISPLAY=orca_x.display)) as orca:
+            sound.play_file(d.THEME_BELL)
+            reference = sound.wait_for_sounds(1, SOUND_TIMEOUT)[0]
+            with x.App(d.Display(compositor, folder, x.UNPACED), self.program, self.folder_path) as app:
+                window = self.start(bus, app)
+                for pattern in range(1, patterns + 1):
+                    self.wait_for_pattern(window, pattern, app)
+                    heard = sound.wait_for_sounds(1 + pattern, SOUND_TIMEOUT, app)[-1]
+                    self.assertLess(abs(heard[1] - reference[1]), 0.05, f"the sound at pattern {pattern}: {heard}")
+                    time.sleep(KEY_GAP)
+                    compositor.key("Return" if pattern < patterns else "Tab")
+                atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(atspi.find(window, atspi.PUSH_BUTTON,
+                                                                                           "中止")), FOCUS_TIMEOUT, app)
+                compositor.key("Return")
+                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"Abort ended the program with {app.describe_status()}")
+            sound.wait_recorded(sound.seconds_recorded() + 2 * d.QUIET_GAP)
+            self.assertEqual(len(sound.sounds()) - 1, patterns, f"sounds in the whole run: {sound.sounds()}")
+            log = orca.stop()
+        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+        spoken = screenreader.utterances(log)
+        for pattern in range(1, patterns + 1):
+            told = [u for u in spoken if f"パターン番号 {pattern}" in u]
+            self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
+
+    def test_mutter_menu_quit_at_a_pause(self):
+        self.menu_quit_at_a_pause("mutter")
+
+    def test_kwin_menu_quit_at_a_pause(self):
+        self.menu_quit_at_a_pause("kwin")
+
+    def test_mutter_one_sound_and_one_spoken_number_per_pattern(self):
+        self.sounds_and_numbers("mutter")
+
+    def test_kwin_one_sound_and_one_spoken_number_per_pattern(self):
+        self.sounds_and_numbers("kwin")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built itanarabe")
+    ARGS, rest = parser.parse_known_args()
+    if "-k" not in rest:
+        # A process holds one AT-SPI session (see atspi.py): each case runs in one of its own.
+        cases = unittest.defaultTestLoader.getTestCaseNames(Session)
+        failed = [case for case in cases
+                  if subprocess.run([sys.executable, os.path.abspath(__file__), "--program", ARGS.program,
+                                     *rest, "-k", case]).returncode != 0]
+        print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
+        sys.exit(1 if failed else 0)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
