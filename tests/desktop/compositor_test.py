@@ -12,6 +12,7 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
 - The menu at a pause: F10, Right, Right, Return (to 「終了」 past 「速度」) must end the program
   with status 0, the pause leaving the menu bar its keyboard while the compositor takes the
   keyboard from the window and gives it back as the menu closes (KWin does, for 4.8 ms).
+- The same with a launch token the compositor never gave: the window shows and obeys as ever.
 - Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
   sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
 
@@ -70,9 +71,10 @@ class Session(unittest.TestCase):
                          lambda: atspi.text(number).strip() == str(pattern) and atspi.focused(next_button),
                          PATTERN_TIMEOUT, app)
 
-    def menu_quit_at_a_pause(self, kind):
+    def menu_quit_at_a_pause(self, kind, extra_env=None):
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
-            with x.App(d.Display(compositor, folder, x.UNPACED), self.program, self.folder_path) as app:
+            env = dict(x.UNPACED, **(extra_env or {}))
+            with x.App(d.Display(compositor, folder, env), self.program, self.folder_path) as app:
                 window = self.start(bus, app)
                 self.wait_for_pattern(window, 1, app)
                 time.sleep(KEY_GAP)
@@ -115,6 +117,16 @@ class Session(unittest.TestCase):
         for pattern in range(1, patterns + 1):
             told = [u for u in spoken if f"パターン番号 {pattern}" in u]
             self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
+
+    # A token the compositor never gave, as a hostile environment may hold: the window asks with
+    # it, is refused, and runs and obeys as ever.
+    BOGUS_TOKEN = {"XDG_ACTIVATION_TOKEN": "not-a-token-of-this-compositor\x7f" + "x" * 4000}
+
+    def test_kwin_a_bogus_launch_token_changes_nothing(self):
+        self.menu_quit_at_a_pause("kwin", self.BOGUS_TOKEN)
+
+    def test_mutter_a_bogus_launch_token_changes_nothing(self):
+        self.menu_quit_at_a_pause("mutter", self.BOGUS_TOKEN)
 
     def test_mutter_menu_quit_at_a_pause(self):
         self.menu_quit_at_a_pause("mutter")

@@ -276,6 +276,13 @@ class KWin(_Compositor):
         self._start([copy, "--virtual", "--socket", self.SOCKET, "--width", "1024", "--height", "768",
                      "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"],
                     {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+        # As with mutter: the keyboard made, and a Shift typed, before any window of the test's.
+        try:
+            self._key(KEYS["Shift"], True)
+            self._key(KEYS["Shift"], False)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def _key(self, key, pressed):
