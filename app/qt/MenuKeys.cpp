@@ -3,12 +3,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 
@@ -35,9 +39,21 @@ MenuKeys::MenuKeys(QMainWindow& window) : QObject(&window), m_window(window)
     // The window coming back: a bar left with the focus and nothing highlighted gives it back.
     window.installEventFilter(this);
     for (QAction* action : bar->actions()) {
-        if (QMenu* menu = action->menu())
-            connect(menu, &QMenu::aboutToHide, this, &MenuKeys::giveFocusBackSoon);
+        QMenu* menu = action->menu();
+        if (menu == nullptr)
+            continue;
+        connect(menu, &QMenu::aboutToHide, this, &MenuKeys::giveFocusBackSoon);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            m_openedAlong = m_movingAlong ? menu : nullptr;
+            m_movingAlong = false;
+        });
+        menu->installEventFilter(this);
     }
+    // Once the keyboard is on a window that shows, the menu opened along the bar is as any other.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (now != nullptr && now->isVisible())
+            m_openedAlong = nullptr;
+    });
     // A menu that opens takes the focus from the bar and gives it back when it closes: only a
     // control of the window itself counts, coming to the bar or taking over from it.
     connect(qApp, &QApplication::focusChanged, this, [this, bar](QWidget* old, QWidget* now) {
@@ -93,6 +109,19 @@ void MenuKeys::openFirstMenu()
 
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
 {
+    if (qobject_cast<QMenu*>(watched) != nullptr) {
+        // KWin moves the keyboard to a menu only with the next key, the one that goes on along the
+        // bar; Qt takes the window's activation from it a moment later, once that menu is already
+        // gone and the next one open, finds no window of the program with the keyboard and closes
+        // the menus as for a window left. The menu the user just went on to stays: the keyboard
+        // comes to it with the next key.
+        if (event->type() == QEvent::Close && watched == m_openedAlong && QGuiApplication::focusWindow() == nullptr) {
+            event->ignore();
+            return true;
+        }
+        watchMenu(watched, event);
+        return false;
+    }
     if (watched == &m_window) {
         if (event->type() == QEvent::WindowActivate)
             giveFocusBackSoon();
@@ -109,6 +138,32 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void MenuKeys::watchMenu(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Qt hands Left and Right on to the bar, which closes this menu and opens the next.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        m_movingAlong = key == Qt::Key_Left || key == Qt::Key_Right;
+        if (watched == m_openedAlong)
+            m_openedAlong = nullptr;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        m_movingAlong = false;
+        if (watched == m_openedAlong)
+            m_openedAlong = nullptr;
+        break;
+    case QEvent::Hide:
+        // The menu closing on the way along: the next one opens straight after.
+        if (watched == m_openedAlong)
+            m_openedAlong = nullptr;
+        break;
+    default:
+        break;
+    }
 }
 
 void MenuKeys::giveFocusBackSoon()

@@ -6,6 +6,7 @@
 
 class QEvent;
 class QMainWindow;
+class QMenu;
 class QWidget;
 
 // F10 opens the window's first menu with its first item highlighted, as desktops have it, the
@@ -30,8 +31,13 @@ private:
     void openFirstMenu();
     void giveFocusBack();
     void giveFocusBackSoon();
+    void watchMenu(QObject* watched, QEvent* event);
 
     QMainWindow& m_window;
     // Where the focus was when the menu bar took it.
     QPointer<QWidget> m_focusBefore;
+    // Left or Right in an open menu of the bar, on the way to the next menu.
+    bool m_movingAlong = false;
+    // The menu that Left or Right just opened, until the keyboard settles on a window again.
+    QPointer<QMenu> m_openedAlong;
 };

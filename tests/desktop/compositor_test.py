@@ -9,9 +9,11 @@ runtime folder, the compositor, a D-Bus session bus with AT-SPI and, where the c
 PulseAudio with a null sink whose monitor is recorded and Orca with its debug log. Run is pressed
 through AT-SPI; every other key comes from the compositor's keyboard (see compositors.py).
 
-- The menu at a pause: F10, Right, Right, Return (to 「終了」 past 「速度」) must end the program
-  with status 0, the pause leaving the menu bar its keyboard while the compositor takes the
-  keyboard from the window and gives it back as the menu closes (KWin does, for 4.8 ms).
+- The menu before Run, while the search runs and at a pause: F10, Right, Right, Return (to 「終了」
+  through the open 「速度」 menu) must end the program with status 0. KWin gives a menu the
+  keyboard only with the next key, and takes it from the window for 4.8 ms as a menu closes.
+- 「最速」 chosen from the keyboard (F10, Right, Down three times, Return) is checked, and the
+  window obeys the menus' keys afterwards.
 - The same with a launch token the compositor never gave: the window shows and obeys as ever.
 - Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
   sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
@@ -52,15 +54,20 @@ class Session(unittest.TestCase):
         self.program = os.path.abspath(ARGS.program)
         self.folder_path = os.path.dirname(self.program)
 
-    def start(self, bus, app):
-        """The program's window, with the keyboard: Run pressed, pattern 1 reached with Next focused."""
+    def shown(self, bus, app):
+        """The program's window, shown and with the keyboard."""
         window = bus.application(app)
         run = atspi.find(window, atspi.PUSH_BUTTON, "実行")
         atspi.wait_until("Run shown", lambda: atspi.showing(run), PATTERN_TIMEOUT, app)
         # The compositor's own focus handling gives the new window the keyboard.
         atspi.wait_until("the window active", lambda: "active" in atspi.state_names(atspi.find(window, "ROLE_FRAME")),
                          FOCUS_TIMEOUT, app)
-        atspi.press(run)
+        return window
+
+    def start(self, bus, app):
+        """The program's window with the keyboard, Run pressed."""
+        window = self.shown(bus, app)
+        atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
         return window
 
     @staticmethod
@@ -71,21 +78,46 @@ class Session(unittest.TestCase):
                          lambda: atspi.text(number).strip() == str(pattern) and atspi.focused(next_button),
                          PATTERN_TIMEOUT, app)
 
-    def menu_quit_at_a_pause(self, kind, extra_env=None):
+    # Where the user is when choosing 「終了」: before Run, while the search runs (at its own pace,
+    # pattern 1 seconds away), at the pause of pattern 1 (unpaced, reached at once).
+    WHEN = ("before_run", "while_running", "at_a_pause")
+
+    def menu_quit(self, kind, when="at_a_pause", extra_env=None):
+        """F10, Right, Right, Return: from 「板サイズ」 through the open 「速度」 menu to 「終了」."""
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
-            env = dict(x.UNPACED, **(extra_env or {}))
+            env = dict(x.UNPACED if when == "at_a_pause" else {}, **(extra_env or {}))
             with x.App(d.Display(compositor, folder, env), self.program, self.folder_path) as app:
-                window = self.start(bus, app)
-                self.wait_for_pattern(window, 1, app)
-                time.sleep(KEY_GAP)
+                window = self.shown(bus, app)
+                if when != "before_run":
+                    atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+                if when == "at_a_pause":
+                    self.wait_for_pattern(window, 1, app)
+                    time.sleep(KEY_GAP)
                 compositor.key("F10", "Right", "Right", "Return")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
                 except x.TestFailure:
                     shown = atspi.text(atspi.find(window, atspi.TEXT)).strip()
-                    raise x.TestFailure(f"「終了」 from the keyboard did not end the program; the number box "
+                    raise x.TestFailure(f"「終了」 from the keyboard {when} did not end the program; the number box "
                                         f"shows {shown!r}: {app.stderr()[-2000:]!r}") from None
                 self.assertEqual(status, 0, f"「終了」 ended the program with {app.describe_status()}")
+                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+
+    def speed_from_the_keyboard(self, kind):
+        """F10, Right into 「速度」 (its first item highlighted), Down to 「最速」, Return: checked."""
+        with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
+            with x.App(d.Display(compositor, folder, {}), self.program, self.folder_path) as app:
+                window = self.shown(bus, app)
+                roles = (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM")
+                fastest = atspi.find(window, roles, "最速")
+                normal = atspi.find(window, roles, "ふつう")
+                compositor.key("F10", "Right", "Down", "Down", "Down", "Return")
+                atspi.wait_until("「最速」 checked and 「ふつう」 not",
+                                 lambda: "checked" in atspi.state_names(fastest)
+                                 and "checked" not in atspi.state_names(normal), FOCUS_TIMEOUT, app)
+                # The menu closed and the window obeys the keyboard as before: the menus again, on to 「終了」.
+                compositor.key("F10", "Left", "Return")
+                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
                 self.assertEqual(app.stderr(), "", "the program wrote to standard error")
 
     def sounds_and_numbers(self, kind, patterns=3):
@@ -123,22 +155,29 @@ class Session(unittest.TestCase):
     BOGUS_TOKEN = {"XDG_ACTIVATION_TOKEN": "not-a-token-of-this-compositor\x7f" + "x" * 4000}
 
     def test_kwin_a_bogus_launch_token_changes_nothing(self):
-        self.menu_quit_at_a_pause("kwin", self.BOGUS_TOKEN)
+        self.menu_quit("kwin", extra_env=self.BOGUS_TOKEN)
 
     def test_mutter_a_bogus_launch_token_changes_nothing(self):
-        self.menu_quit_at_a_pause("mutter", self.BOGUS_TOKEN)
+        self.menu_quit("mutter", extra_env=self.BOGUS_TOKEN)
 
-    def test_mutter_menu_quit_at_a_pause(self):
-        self.menu_quit_at_a_pause("mutter")
+    def test_kwin_the_speed_menu_from_the_keyboard(self):
+        self.speed_from_the_keyboard("kwin")
 
-    def test_kwin_menu_quit_at_a_pause(self):
-        self.menu_quit_at_a_pause("kwin")
+    def test_mutter_the_speed_menu_from_the_keyboard(self):
+        self.speed_from_the_keyboard("mutter")
 
     def test_mutter_one_sound_and_one_spoken_number_per_pattern(self):
         self.sounds_and_numbers("mutter")
 
     def test_kwin_one_sound_and_one_spoken_number_per_pattern(self):
         self.sounds_and_numbers("kwin")
+
+
+# test_<compositor>_menu_quit_<when>: a case of its own for each, so that ctest runs them apart.
+for _kind in COMPOSITORS:
+    for _when in Session.WHEN:
+        setattr(Session, f"test_{_kind}_menu_quit_{_when}",
+                lambda self, kind=_kind, when=_when: self.menu_quit(kind, when))
 
 
 def main():
