@@ -132,7 +132,7 @@ class BellTheme(unittest.TestCase):
                 atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
                 status = app.wait(EXIT_TIMEOUT)
                 self.assertEqual(status, 0, f"Quit ended the program with {app.describe_status()}")
-                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
 
     def check_broken(self, fill_bell):
         counts = {}

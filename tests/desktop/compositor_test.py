@@ -101,7 +101,7 @@ class Session(unittest.TestCase):
                     raise x.TestFailure(f"「終了」 from the keyboard {when} did not end the program; the number box "
                                         f"shows {shown!r}: {app.stderr()[-2000:]!r}") from None
                 self.assertEqual(status, 0, f"「終了」 ended the program with {app.describe_status()}")
-                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
 
     def speed_from_the_keyboard(self, kind):
         """F10, Right into 「速度」 (its first item highlighted), Down to 「最速」, Return: checked."""

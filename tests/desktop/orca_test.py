@@ -71,7 +71,7 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
                 server.key("Return")
                 status = app.wait(EXIT_TIMEOUT)
                 self.assertEqual(status, 0, f"Return on Abort ended the program with {app.describe_status()}")
-                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
             log = orca.stop()
         spoken = screenreader.utterances(log)
         self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")

@@ -100,7 +100,7 @@ class Session(unittest.TestCase):
 
                     with x.App(d.Display(server, folder, extra), ARGS.program, self.folder_path) as app:
                         run_two_patterns_and_quit(bus, app, at_pattern)
-                        self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                        self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
                     if bells is not None:
                         self.assertEqual(bells.rung(), 2 * x_bells_per_pattern, "X bells in the whole run")
                     if sound is not None:

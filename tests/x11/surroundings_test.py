@@ -241,8 +241,11 @@ class Servers(unittest.TestCase):
             status, err, _ = run([], self.wayland_env("wayland-closing"), self.folder.name,
                                  timeout=START_SECONDS + START_MARGIN)
         self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
-        # Qt says why before it ends the program with _exit.
-        self.assertIn("Wayland", err)
+        # Qt 6.4 connects, finds the connection closed, and says so before it ends the program with
+        # _exit; Qt 6.8 finds it closed while its Wayland plugin starts, so no plugin starts and the
+        # program's own line names the display that was tried.
+        no_display = 'itanarabe: ディスプレイを開けません (試したもの: "wayland", WAYLAND_DISPLAY="wayland-closing")'
+        self.assertTrue("Wayland" in err or no_display in err.splitlines(), f"stderr: {err!r}")
         self.assertLess(len(err), 4000, "stderr is not bounded")
 
 

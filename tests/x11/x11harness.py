@@ -8,6 +8,7 @@ way out of every test, failed or not. Only the Python standard library is used.
 import contextlib
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -411,6 +412,24 @@ class App:
     def stderr(self):
         self._err.seek(0)
         return self._err.read().decode(errors="replace")
+
+    def own_stderr(self):
+        """stderr less the lines Qt's libraries write about a session server's own doings (see
+        QT_SESSION_NOTES): what is left is the program's, or Qt's about the program."""
+        return "".join(line for line in self.stderr().splitlines(keepends=True)
+                       if not any(note.match(line) for note, _ in QT_SESSION_NOTES))
+
+
+# What Qt 6.8's libraries print about the session's servers, which nothing the program does causes
+# or could prevent; each with why. Anything else on stderr fails a test that wants it empty.
+QT_SESSION_NOTES = [
+    (re.compile(r"qt\.qpa\.wayland\.textinput: .*zwp_text_input_v3_leave.* Got leave event for surface 0x0 "),
+     "mutter sends text-input leave for a popup's surface after Qt has destroyed it (a menu closed), "
+     "and Qt's Wayland plugin warns of the surface it no longer has"),
+    (re.compile(r'qt\.accessibility\.atspi: Subscription string not handled: "[A-Za-z]+:[A-Za-z]*:?"$'),
+     "a newer screen reader (Orca 48) asks the AT-SPI bridge for events of a kind Qt's bridge does not "
+     "know, and the bridge says so"),
+]
 
 
 def quoted(text):
