@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -253,6 +254,59 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"AltLeaveAtPause", Moment::Pause, Opening::AltThenDown, Choice::Leave},
                     MenuCase{"F10LeaveAtPause", Moment::Pause, Opening::F10, Choice::Leave}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// A menu reached by Left or Right from the one beside it is kept open only while no window of
+// the program has the keyboard (KWin's moment between two keys); with the keyboard somewhere,
+// closing it closes it, whichever way it is asked to, and the bar is left as after any menu.
+TEST_F(MenuKeysTest, AMenuOpenedAlongTheBarClosesAsAnyOtherWhileAWindowHasTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        Qt::Key along; // from the size menu to the speed menu and back
+        int keysAlong;
+        bool byClose; // close() as Qt asks of a popup when the user clicks elsewhere, or Escape twice
+    };
+    const Case cases[] = {
+        {"Right, then closed", Qt::Key_Right, 1, true},
+        {"Right, Left, then closed", Qt::Key_Right, 2, true},
+        {"Right, then Escape", Qt::Key_Right, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowSession session;
+        Form1& form = session.form;
+        postKeys([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            QWidget* focusBefore = QApplication::focusWidget();
+            type(form, Qt::Key_F10);
+            expectSizeMenuOpen(form, "as it opens");
+            for (int i = 0; i < c.keysAlong; ++i)
+                type(form, i % 2 == 0 ? c.along : Qt::Key_Left);
+            QMenu* reached = c.keysAlong % 2 == 1 ? form.speedMenu()->m3() : form.m1();
+            ASSERT_EQ(QApplication::activePopupWidget(), reached);
+            ASSERT_NE(QGuiApplication::focusWindow(), nullptr) << "some window of the program has the keyboard";
+            if (c.byClose) {
+                EXPECT_TRUE(reached->close()) << "the close was refused";
+            } else {
+                type(form, Qt::Key_Escape);
+                type(form, Qt::Key_Escape);
+            }
+            EXPECT_FALSE(reached->isVisible());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            postKeys([&, focusBefore] {
+                if (QApplication::activeWindow() != &form) {
+                    form.activateWindow();
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+                }
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "nothing opened it again";
+                EXPECT_EQ(QApplication::focusWidget(), focusBefore) << "the focus went back: " << focusName();
+                form.m2()->trigger();
+            });
+        });
+        EXPECT_EQ(session.run(), 0);
+        EXPECT_TRUE(session.program.ended());
+    }
+}
 
 using PauseAndMenus = MenuKeysTest;
 
