@@ -118,7 +118,7 @@ class Session(unittest.TestCase):
                 # The menu closed and the window obeys the keyboard as before: the menus again, on to 「終了」.
                 compositor.key("F10", "Left", "Return")
                 self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
-                self.assertEqual(app.stderr(), "", "the program wrote to standard error")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
 
     def sounds_and_numbers(self, kind, patterns=3):
         # Orca 43 reads the keyboard's layout from an X display (xkbcomp $DISPLAY) and will not
