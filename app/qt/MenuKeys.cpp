@@ -112,10 +112,12 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
     if (qobject_cast<QMenu*>(watched) != nullptr) {
         // KWin moves the keyboard to a menu only with the next key, the one that goes on along the
         // bar; Qt takes the window's activation from it a moment later, once that menu is already
-        // gone and the next one open, finds no window of the program with the keyboard and closes
-        // the menus as for a window left. The menu the user just went on to stays: the keyboard
-        // comes to it with the next key.
-        if (event->type() == QEvent::Close && watched == m_openedAlong && QGuiApplication::focusWindow() == nullptr) {
+        // gone and the next one open, finds no window of the program that shows with the keyboard
+        // and closes the menus as for a window left. The menu the user just went on to stays: the
+        // keyboard comes to it with the next key.
+        const QWindow* keyboard = QGuiApplication::focusWindow();
+        if (event->type() == QEvent::Close && watched == m_openedAlong &&
+            (keyboard == nullptr || !keyboard->isVisible())) {
             event->ignore();
             return true;
         }

@@ -99,7 +99,8 @@ class Session(unittest.TestCase):
                 except x.TestFailure:
                     shown = atspi.text(atspi.find(window, atspi.TEXT)).strip()
                     raise x.TestFailure(f"「終了」 from the keyboard {when} did not end the program; the number box "
-                                        f"shows {shown!r}: {app.stderr()[-2000:]!r}") from None
+                                        f"shows {shown!r}; the window:\n{atspi.outline(window)}\n"
+                                        f"{app.stderr()[-2000:]!r}") from None
                 self.assertEqual(status, 0, f"「終了」 ended the program with {app.describe_status()}")
                 self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
 
