@@ -1,7 +1,6 @@
 // Tests of the pace the user sets in the running program: each speed's frames, 最速, hold and single moves.
-#include "WindowSession.h"
+#include "PacedSession.h"
 
-#include "FakeFrameClock.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/FramePacer.h"
 #include "app/qt/SpeedMenu.h"
@@ -30,85 +29,8 @@ const std::chrono::nanoseconds kPeriod(std::llround(1e9 / 60)); // the offscreen
 constexpr std::int64_t kMovesToFirstPattern = 10508;
 constexpr int kCells = FramePacer::kCellsPerMove; // of a move
 
-// The program as main builds it, paced on the test's clock: the frames it showed (a frame ends
-// where the pacer first asks to be woken after something was drawn), and the board at each pause.
-class PaceSession final : public QObject {
-public:
-    PaceSession()
-    {
-        form.attach(program);
-        qt.setFrameClock(clock);
-        form.Frame1()->installEventFilter(this);
-        clock.onWakeAsked = [this] {
-            const std::int64_t cells = cellsDrawn();
-            if (cells == m_cellsAtLastCut)
-                return; // the same wait, woken by an event
-            frames.push_back({cells - m_cellsAtLastCut, clock.asked.back(), pauses});
-            m_cellsAtLastCut = cells;
-            if (onFrame)
-                onFrame(static_cast<int>(frames.size()));
-        };
-    }
-
-    int runAndPressRun()
-    {
-        post([this] {
-            if (!QTest::qWaitForWindowActive(&form))
-                ADD_FAILURE() << "the window never became active";
-            clickButton(form.Command1());
-        });
-        return runForm(form, program);
-    }
-    std::int64_t cellsDrawn() const { return qt.colorFillCount() + qt.whiteFillCount(); }
-    SpeedMenu& speed() { return *form.speedMenu(); }
-    // A key as the keyboard gives it, to the control with the focus.
-    void key(Qt::Key key)
-    {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClick(target != nullptr ? target : &form, key);
-    }
-
-    struct Frame {
-        std::int64_t cells;
-        TimePoint due; // of the next frame, as the wait asked to be woken
-        int pausesBefore;
-    };
-
-    FakeFrameClock clock;
-    Form1 form;
-    QtPlatform qt{form};
-    Program program{qt};
-    std::vector<Frame> frames;
-    std::vector<std::int64_t> cellsAtPause;
-    std::vector<QImage> pictures; // the canvas at each pause
-    int pauses = 0;
-    std::function<void(int frame)> onFrame;   // inside the wait that ends that frame
-    std::function<void(int pattern)> onPause; // as the panel shows; without it, a pause is a failure
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        ++pauses;
-        cellsAtPause.push_back(cellsDrawn());
-        m_cellsAtLastCut = cellsDrawn();
-        pictures.push_back(form.Picture1()->picture());
-        if (onPause) {
-            onPause(pauses);
-        } else {
-            ADD_FAILURE() << "the search reached pattern " << pauses;
-            post([this] { form.m2()->trigger(); });
-        }
-        return false;
-    }
-
-private:
-    std::int64_t m_cellsAtLastCut = 0;
-};
-
 // Runs action from the event loop once the search holds, in a hold that began after this call.
-void whenHeldAfter(PaceSession& s, std::int64_t holdsBefore, std::function<void()> action)
+void whenHeldAfter(PacedSession& s, std::int64_t holdsBefore, std::function<void()> action)
 {
     post([&s, holdsBefore, action = std::move(action)]() mutable {
         if (s.program.ended())
@@ -119,31 +41,20 @@ void whenHeldAfter(PaceSession& s, std::int64_t holdsBefore, std::function<void(
             whenHeldAfter(s, holdsBefore, std::move(action));
     });
 }
-void whenHeldNext(PaceSession& s, std::function<void()> action)
+void whenHeldNext(PacedSession& s, std::function<void()> action)
 {
     whenHeldAfter(s, s.qt.holdCount(), std::move(action));
 }
 
-// The canvas's picture at each of the first patterns, with the search unpaced.
-const std::vector<QImage>& unpacedPictures()
+// The canvas's picture at each of the first patterns, with the search unpaced, made once.
+const std::vector<QImage>& firstUnpacedPictures()
 {
-    static const std::vector<QImage> pictures = [] {
-        constexpr int kPatterns = 3;
-        WindowSession session;
-        std::vector<QImage> found;
-        session.platform.atOtherPauses([&](int pattern) {
-            found.push_back(session.form.Picture1()->picture());
-            QPushButton* next = pattern < kPatterns ? session.form.Command2() : session.form.Command3();
-            post([next] { clickButton(next); });
-        });
-        EXPECT_EQ(session.runAndPressRun(), 0);
-        return found;
-    }();
+    static const std::vector<QImage> pictures = unpacedPictures(3);
     return pictures;
 }
 
 // Next at the patterns before the last, Abort at it.
-std::function<void(int)> nextUntil(PaceSession& s, int last)
+std::function<void(int)> nextUntil(PacedSession& s, int last)
 {
     return [&s, last](int pattern) {
         QPushButton* button = pattern < last ? s.form.Command2() : s.form.Command3();
@@ -167,9 +78,9 @@ class SpeedFrames : public QtTest, public testing::WithParamInterface<SpeedCase>
 TEST_P(SpeedFrames, EachFrameHoldsTheSpeedsMovesOnThePeriodAndThePatternIsTheUnpacedOne)
 {
     const SpeedCase& c = GetParam();
-    const std::vector<QImage>& expected = unpacedPictures();
+    const std::vector<QImage>& expected = firstUnpacedPictures();
     ASSERT_GE(expected.size(), 1u);
-    PaceSession s;
+    PacedSession s;
     s.speed().speedAction(c.speed)->trigger();
     s.onPause = nextUntil(s, 1);
     EXPECT_EQ(s.runAndPressRun(), 0);
@@ -197,9 +108,9 @@ using PaceChoice = QtTest;
 
 TEST_F(PaceChoice, FastestDrawsEveryMoveShowsTheCanvasOnThePeriodAndNeverSleepsForAFrame)
 {
-    const std::vector<QImage>& expected = unpacedPictures();
+    const std::vector<QImage>& expected = firstUnpacedPictures();
     ASSERT_EQ(expected.size(), 3u);
-    PaceSession s;
+    PacedSession s;
     // The search's work between two readings of the clock, made to take a quarter of a frame.
     s.clock.tick = kPeriod / 4;
     std::vector<TimePoint> shown; // when each frame's canvas was shown, before pattern 1
@@ -231,7 +142,7 @@ TEST_F(PaceChoice, FastestDrawsEveryMoveShowsTheCanvasOnThePeriodAndNeverSleepsF
 
 TEST_F(PaceChoice, AHoldOfManyFramesMakesNoMoveAndSleepsWhileEveryEventIsHandled)
 {
-    PaceSession s;
+    PacedSession s;
     constexpr int kHoldAtFrame = 20;
     constexpr int kEvents = 30;
     std::int64_t cellsHeld = -1, askedHeld = 0, waitsHeld = 0;
@@ -281,7 +192,7 @@ TEST_F(PaceChoice, AHoldOfManyFramesMakesNoMoveAndSleepsWhileEveryEventIsHandled
 
 TEST_F(PaceChoice, EachStepIsOneMoveDrawnAndShownThenHeldAgainAndQuitEndsAHold)
 {
-    PaceSession s;
+    PacedSession s;
     constexpr int kSteps = 8;
     int steps = 0;
     std::int64_t cellsAtEnd = -1;
@@ -316,9 +227,9 @@ TEST_F(PaceChoice, EachStepIsOneMoveDrawnAndShownThenHeldAgainAndQuitEndsAHold)
 
 TEST_F(PaceChoice, AStepThatCompletesAPatternPausesAndHeldAfterNextTheSearchWaitsBeforeItsFirstMove)
 {
-    const std::vector<QImage>& expected = unpacedPictures();
+    const std::vector<QImage>& expected = firstUnpacedPictures();
     ASSERT_GE(expected.size(), 2u);
-    PaceSession s;
+    PacedSession s;
     // Held from before Run, with steps granted for every move but the last of pattern 1.
     s.form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s.form));
@@ -363,7 +274,7 @@ TEST_F(PaceChoice, AStepThatCompletesAPatternPausesAndHeldAfterNextTheSearchWait
 
 TEST_F(PaceChoice, HoldChosenAtAPauseHoldsAfterNextAndQuitThenEndsTheProgram)
 {
-    PaceSession s;
+    PacedSession s;
     std::int64_t cellsAtQuit = -1;
     s.onPause = [&](int) {
         post([&] {
@@ -397,7 +308,7 @@ TEST_F(PaceChoice, QuitOrClosingTheWindowWhileHeldEndsTheProgramAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PaceSession s;
+        PacedSession s;
         std::int64_t cellsHeld = -1;
         s.onFrame = [&](int frame) {
             if (frame != 5)
@@ -476,7 +387,7 @@ TEST_F(PaceChoice, ASpeedChosenDuringAFrameOrAtAPauseIsTheNextFramesAndAHoldCome
     // At a pause: the first frame after Next has the moves of the speed chosen there.
     {
         SCOPED_TRACE("at a pause");
-        PaceSession s;
+        PacedSession s;
         s.onPause = [&](int) {
             post([&] {
                 s.key(Qt::Key_Minus);

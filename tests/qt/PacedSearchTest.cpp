@@ -1,7 +1,6 @@
 // Tests of the search paced in the window: frames of 30 moves on the period, exact pauses, events within a frame.
-#include "WindowSession.h"
+#include "PacedSession.h"
 
-#include "FakeFrameClock.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/FramePacer.h"
 
@@ -25,95 +24,6 @@ namespace {
 using TimePoint = FrameClock::TimePoint;
 
 const std::chrono::nanoseconds kPeriod(std::llround(1e9 / 60)); // the offscreen screen's
-
-// The program as main builds it, paced on the test's clock, with the frames it showed: a frame
-// ends where the pacer first asks to be woken after something was drawn, or at a pause.
-class PacedSession final : public QObject {
-public:
-    PacedSession()
-    {
-        form.attach(program);
-        qt.setFrameClock(clock);
-        form.Frame1()->installEventFilter(this);
-        clock.onWakeAsked = [this] {
-            const std::int64_t cells = cellsDrawn();
-            if (cells == m_cellsAtLastCut)
-                return; // the same wait, woken by an event
-            frames.push_back({cells - m_cellsAtLastCut, clock.asked.back(), pauses, form.Picture1()->hasPending()});
-            m_cellsAtLastCut = cells;
-            if (onFrame)
-                onFrame(static_cast<int>(frames.size()));
-        };
-    }
-
-    // As main runs it, with a click on Run once the window can take the keyboard.
-    int runAndPressRun()
-    {
-        post([this] {
-            if (!QTest::qWaitForWindowActive(&form))
-                ADD_FAILURE() << "the window never became active";
-            clickButton(form.Command1());
-        });
-        return runForm(form, program);
-    }
-    std::int64_t cellsDrawn() const { return qt.colorFillCount() + qt.whiteFillCount(); }
-
-    struct Frame {
-        std::int64_t cells;
-        TimePoint due; // of the next frame, as the wait asked to be woken
-        int pausesBefore;
-        bool keptFromTheScreen; // drawn into the canvas but not shown when the wait began
-    };
-
-    FakeFrameClock clock;
-    Form1 form;
-    QtPlatform qt{form};
-    Program program{qt};
-    std::vector<Frame> frames;
-    std::vector<TimePoint> pauseTimes;
-    std::vector<std::int64_t> shownAtPause; // cells of the frame each pause cut short
-    std::vector<QImage> pictures;           // the canvas at each pause
-    int pauses = 0;
-    std::function<void(int frame)> onFrame;   // inside the wait that ends that frame
-    std::function<void(int pattern)> onPause; // as the panel shows; without it, a pause is a failure
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        // What was drawn since the last frame is shown with the pause.
-        ++pauses;
-        pauseTimes.push_back(clock.now());
-        shownAtPause.push_back(cellsDrawn() - m_cellsAtLastCut);
-        m_cellsAtLastCut = cellsDrawn();
-        pictures.push_back(form.Picture1()->picture());
-        if (onPause) {
-            onPause(pauses);
-        } else {
-            ADD_FAILURE() << "the search reached pattern " << pauses;
-            post([this] { form.m2()->trigger(); });
-        }
-        return false;
-    }
-
-private:
-    std::int64_t m_cellsAtLastCut = 0;
-};
-
-// The canvas's picture at each of the first patterns, with the search unpaced.
-std::vector<QImage> unpacedPictures(int patterns)
-{
-    WindowSession session;
-    std::vector<QImage> pictures;
-    session.platform.atOtherPauses([&](int pattern) {
-        pictures.push_back(session.form.Picture1()->picture());
-        QPushButton* next = pattern < patterns ? session.form.Command2() : session.form.Command3();
-        post([next] { clickButton(next); });
-    });
-    EXPECT_EQ(session.runAndPressRun(), 0);
-    return pictures;
-}
 
 using PacedSearch = QtTest;
 
