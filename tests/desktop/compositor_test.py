@@ -78,6 +78,32 @@ class Session(unittest.TestCase):
                          lambda: atspi.text(number).strip() == str(pattern) and atspi.focused(next_button),
                          PATTERN_TIMEOUT, app)
 
+    # The first item of each menu on the bar, from the left; 「終了」 has none.
+    MENU_FIRST_ITEMS = ("２０", "ゆっくり")
+
+    @classmethod
+    def type_into_the_menus(cls, compositor, window, app, *keys):
+        """The keys as a user types them who watches the menus: F10, Left and Right each once the
+        menu they move to shows (or none shows, on 「終了」). On a loaded machine a burst of keys can
+        come before the popup that the compositor maps for the one before, which no user's keys do.
+        KWin's late keyboard for a popup comes with the key after it whatever the gap, so these
+        waits keep the case that needs the menus to stay open along the bar."""
+        roles = (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM")
+        firsts = [atspi.find(window, roles, name) for name in cls.MENU_FIRST_ITEMS]
+        bar = len(cls.MENU_FIRST_ITEMS) + 1  # the menus and 「終了」
+        place = None  # on the bar, from the left, while the menus have the keyboard
+        for key in keys:
+            compositor.key(key)
+            if key == "F10":
+                place = 0
+            elif key in ("Left", "Right") and place is not None:
+                place = (place + (1 if key == "Right" else -1)) % bar
+            else:
+                continue
+            want = [i == place for i in range(len(firsts))]
+            atspi.wait_until(f"after {key}, the menus shown {want}",
+                             lambda want=want: [atspi.showing(f) for f in firsts] == want, FOCUS_TIMEOUT, app)
+
     # Where the user is when choosing 「終了」: before Run, while the search runs (at its own pace,
     # pattern 1 seconds away), at the pause of pattern 1 (unpaced, reached at once).
     WHEN = ("before_run", "while_running", "at_a_pause")
@@ -93,7 +119,7 @@ class Session(unittest.TestCase):
                 if when == "at_a_pause":
                     self.wait_for_pattern(window, 1, app)
                     time.sleep(KEY_GAP)
-                compositor.key("F10", "Right", "Right", "Return")
+                self.type_into_the_menus(compositor, window, app, "F10", "Right", "Right", "Return")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
                 except x.TestFailure:
@@ -112,12 +138,12 @@ class Session(unittest.TestCase):
                 roles = (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM")
                 fastest = atspi.find(window, roles, "最速")
                 normal = atspi.find(window, roles, "ふつう")
-                compositor.key("F10", "Right", "Down", "Down", "Down", "Return")
+                self.type_into_the_menus(compositor, window, app, "F10", "Right", "Down", "Down", "Down", "Return")
                 atspi.wait_until("「最速」 checked and 「ふつう」 not",
                                  lambda: "checked" in atspi.state_names(fastest)
                                  and "checked" not in atspi.state_names(normal), FOCUS_TIMEOUT, app)
                 # The menu closed and the window obeys the keyboard as before: the menus again, on to 「終了」.
-                compositor.key("F10", "Left", "Return")
+                self.type_into_the_menus(compositor, window, app, "F10", "Left", "Return")
                 self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
                 self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
 
@@ -141,7 +167,9 @@ class Session(unittest.TestCase):
                 atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(atspi.find(window, atspi.PUSH_BUTTON,
                                                                                            "中止")), FOCUS_TIMEOUT, app)
                 compositor.key("Return")
-                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"Abort ended the program with {app.describe_status()}")
+                status = app.wait(EXIT_TIMEOUT)
+                self.assertEqual(status, 0, f"Abort ended the program with {app.describe_status()}; "
+                                            f"stderr: {app.stderr()[-4000:]!r}")
             sound.wait_recorded(sound.seconds_recorded() + 2 * d.QUIET_GAP)
             self.assertEqual(len(sound.sounds()) - 1, patterns, f"sounds in the whole run: {sound.sounds()}")
             log = orca.stop()
