@@ -24,12 +24,6 @@ QAccessibleInterface* accessible(QWidget* widget)
     return interface;
 }
 
-std::string told(QWidget* widget, QAccessible::Text text)
-{
-    QAccessibleInterface* interface = accessible(widget);
-    return interface == nullptr ? std::string() : interface->text(text).toStdString();
-}
-
 TEST_F(ScreenReader, EveryControlIsNamedInTheWindowsLanguageWithTheRoleOfWhatItIs)
 {
     struct Case {
