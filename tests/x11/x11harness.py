@@ -429,6 +429,10 @@ QT_SESSION_NOTES = [
     (re.compile(r'qt\.accessibility\.atspi: Subscription string not handled: "[A-Za-z]+:[A-Za-z]*:?"$'),
      "a newer screen reader (Orca 48) asks the AT-SPI bridge for events of a kind Qt's bridge does not "
      "know, and the bridge says so"),
+    (re.compile(r'QSpiApplication::keyEventError +"org\.freedesktop\.DBus\.Error\.[A-Za-z.]+" '),
+     "Qt's AT-SPI bridge offers each key to the screen readers first and waits a moment for their answer; "
+     "a screen reader that is slow to answer (Orca on a loaded machine) makes the bridge say so, and it "
+     "then gives the key to the window as ever"),
 ]
 
 
