@@ -415,9 +415,18 @@ class App:
 
     def own_stderr(self):
         """stderr less the lines Qt's libraries write about a session server's own doings (see
-        QT_SESSION_NOTES): what is left is the program's, or Qt's about the program."""
-        return "".join(line for line in self.stderr().splitlines(keepends=True)
-                       if not any(note.match(line) for note, _ in QT_SESSION_NOTES))
+        QT_SESSION_NOTES), and less the program's counts of those lines when they repeat: what is
+        left is the program's, or Qt's about the program."""
+        kept, after_a_note = [], False
+        for line in self.stderr().splitlines(keepends=True):
+            counted = TALLY_COUNT.match(line)
+            if (_session_note(line) or (counted and _session_note(counted.group(1)))
+                    or (after_a_note and line.startswith(TALLY_FROM_NOW_ON))):
+                after_a_note = True
+                continue
+            after_a_note = False
+            kept.append(line)
+        return "".join(kept)
 
 
 # What Qt 6.8's libraries print about the session's servers, which nothing the program does causes
@@ -434,6 +443,16 @@ QT_SESSION_NOTES = [
      "a screen reader that is slow to answer (Orca on a loaded machine) makes the bridge say so, and it "
      "then gives the key to the window as ever"),
 ]
+
+
+# The program's words on a message that repeats: after its third time in full, and at its 10th,
+# 100th, ... time.
+TALLY_FROM_NOW_ON = "itanarabe: このメッセージがまた来ても、"
+TALLY_COUNT = re.compile(r"itanarabe: 同じメッセージが \d+ 回来ました: (.*)")
+
+
+def _session_note(line):
+    return any(note.match(line) for note, _ in QT_SESSION_NOTES)
 
 
 def quoted(text):
