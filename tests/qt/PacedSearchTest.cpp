@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -84,7 +85,9 @@ struct DuringAWait {
     bool ends;
 };
 
-QWidget* g_focusAtAct = nullptr; // where the keyboard's focus was when Tab was pressed
+// Where the keyboard's focus was when Tab was pressed; a guard, so that a widget of an earlier
+// case's window, gone with it, reads as none.
+QPointer<QWidget> g_focusAtAct;
 
 void PrintTo(const DuringAWait& c, std::ostream* os)
 {
@@ -117,6 +120,7 @@ class PacedWait : public QtTest, public testing::WithParamInterface<DuringAWait>
 TEST_P(PacedWait, WhatTheUserDoesIsHandledWithinTheFrame)
 {
     const DuringAWait& c = GetParam();
+    g_focusAtAct = nullptr;
     constexpr int kActAtFrame = 20;
     PacedSession paced;
     Form1& form = paced.form;

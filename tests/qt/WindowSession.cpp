@@ -13,10 +13,27 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+// What the running test posted hangs from this object, so that it can go with the test.
+std::unique_ptr<QObject> g_posts;
+} // namespace
 
 void post(std::function<void()> action)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
+    if (!g_posts)
+        g_posts = std::make_unique<QObject>();
+    QTimer::singleShot(0, g_posts.get(), std::move(action));
+}
+
+void dropPosted()
+{
+    // A posted action not yet run holds the test's locals, which are gone; deleting its context
+    // takes it from Qt's queue.
+    g_posts.reset();
+    // What the test's objects handed to deleteLater() goes now, not in the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void ScriptedPlatform::atPump(std::int64_t pump, std::function<void()> action)

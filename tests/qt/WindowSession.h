@@ -24,8 +24,10 @@
 // Qt warnings and criticals since the last call; the test main collects them.
 std::vector<std::string> takeQtWarnings();
 
-// Runs action from Qt's event loop, as the next event to be dispatched.
+// Runs action from Qt's event loop, as the next event to be dispatched, unless the test ends first.
 void post(std::function<void()> action);
+// Drops what the test posted and has not run; the test main calls it as each test ends.
+void dropPosted();
 
 // Forwards every operation to the Qt platform, and runs the test's actions at chosen moments: at a
 // given call of the search's pump, or when a pattern pause starts waiting.

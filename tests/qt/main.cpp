@@ -20,6 +20,11 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& mess
         std::abort();
 }
 
+// Nothing a test posted runs in the next one.
+class EventsEndWithTheTest final : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { dropPosted(); }
+};
+
 } // namespace
 
 std::vector<std::string> takeQtWarnings()
@@ -38,5 +43,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // From here on: what Qt says while starting depends on the machine, not on the program.
     qInstallMessageHandler(keepWarnings);
+    testing::UnitTest::GetInstance()->listeners().Append(new EventsEndWithTheTest);
     return RUN_ALL_TESTS();
 }
