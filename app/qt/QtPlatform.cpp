@@ -234,6 +234,8 @@ void QtPlatform::reportFailure(const std::string& message)
     const QString platform = QGuiApplication::platformName();
     if (!m_failureBoxAlways && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
         return;
+    // The board as it stands stays on the screen behind the box.
+    flushCanvas();
     // Plain text: the message may quote the data file, and rich text there could lay out a box
     // too tall for the screen or load a picture.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("itanarabe"), QString::fromStdString(message),

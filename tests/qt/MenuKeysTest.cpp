@@ -122,8 +122,14 @@ private:
             m_steps[i]();
             next(i + 1);
         };
-        if (m_moment == Moment::Search) // delivered by the search's own pump, some pumps later
-            m_session.platform.atPump(m_session.platform.pumps() + 50, [run] { postKeys(run); });
+        // Delivered inside the search's own pump, some pumps later: Qt's loop is run there and then,
+        // since the platform itself runs it only once a while of the clock has passed, and the
+        // search may reach its first pattern within a few of those.
+        if (m_moment == Moment::Search)
+            m_session.platform.atPump(m_session.platform.pumps() + 50, [run] {
+                postKeys(run);
+                QCoreApplication::processEvents();
+            });
         else
             postKeys(run);
     }
