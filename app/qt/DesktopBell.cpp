@@ -54,6 +54,7 @@ private:
     void run()
     {
         ca_context* context = nullptr;
+        bool played = false; // a bell on this connection
         Clock::time_point nextConnection{};
         for (;;) {
             {
@@ -65,20 +66,27 @@ private:
                 // Each try loads libcanberra's PulseAudio driver anew and asks for a connection:
                 // without a server, patterns that come fast (a user who holds Return) are not worth
                 // a try each.
-                if (Clock::now() < nextConnection || !makeContext(context))
+                if (Clock::now() < nextConnection || !makeContext(context)) {
+                    nextConnection = Clock::now() + kReconnectInterval;
                     continue;
+                }
             }
             // A bell that lasts longer than the time to the next pattern would pile up on the
             // server, one stream a pattern: the new one takes the place of the one still sounding.
-            ca_context_cancel(context, kBellId);
+            // Only once a bell has been played on this connection: there is none to stop before.
+            if (played)
+                ca_context_cancel(context, kBellId);
             const int result = ca_context_play(context, kBellId, CA_PROP_EVENT_ID, "bell",
                                                CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
-            if (result == CA_SUCCESS)
+            if (result == CA_SUCCESS) {
+                played = true;
                 continue;
+            }
             if (isConnectionLost(result)) {
                 // Tried afresh with a new connection, a while later: the server may come back.
                 ca_context_destroy(context);
                 context = nullptr;
+                played = false;
                 nextConnection = Clock::now() + kReconnectInterval;
                 continue;
             }
@@ -109,16 +117,25 @@ private:
         }
     }
 
+    // A context connected to the sound server, or none. Connected here rather than by the first
+    // play: libcanberra refuses everything but a play on a context that is not open yet, and the
+    // first bell must find it ready.
     static bool makeContext(ca_context*& context)
     {
-        if (ca_context_create(&context) != CA_SUCCESS)
+        if (ca_context_create(&context) != CA_SUCCESS) {
+            context = nullptr;
             return false;
+        }
         // Only the sound server: libcanberra would otherwise fall back to ALSA's own devices, and
         // ALSA prints its complaints on standard error where there is no sound card.
         ca_context_set_driver(context, "pulse");
         ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "板並べ", CA_PROP_APPLICATION_ID, "itanarabe",
                                 nullptr);
-        return true;
+        if (ca_context_open(context) == CA_SUCCESS)
+            return true;
+        ca_context_destroy(context);
+        context = nullptr;
+        return false;
     }
 
     std::mutex m_mutex;

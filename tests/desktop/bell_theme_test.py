@@ -10,8 +10,9 @@ number of its open descriptors must be the same at the 100th pattern as at the 1
 must not keep a file open each time. It stays silent, writes nothing on stderr and ends with
 status 0.
 
-long: the theme's bell lasts 20 s, and patterns come far faster: at no pattern may the sound server
-play more than one stream of the program at once (a new bell replaces the one sounding).
+long: the theme's bell lasts 20 s, and patterns come far faster: the first pattern's bell plays,
+and at no pattern may the sound server play more than one stream of the program at once (a new
+bell replaces the one sounding).
 
 Each case starts its own session (see desktopharness); run it with Debian's python3, which has
 pyatspi.
@@ -34,6 +35,7 @@ import x11harness as x  # noqa: E402
 
 PATTERN_TIMEOUT = 90.0  # generous for a sanitizer build on a loaded machine
 EXIT_TIMEOUT = 20.0
+SOUND_TIMEOUT = 20.0
 PATTERNS = 100
 FIRST_COUNTED = 10  # by then the first bell has long been tried
 
@@ -149,11 +151,16 @@ class BellTheme(unittest.TestCase):
         seen = []
 
         def at_pattern(pattern, app, sound):
+            if pattern == 1:
+                # The first pattern's own bell, on a connection the program has only just made:
+                # it sounds, and lasts far beyond the pattern.
+                x.wait_for("the first pattern's bell on the server", lambda: program_streams(sound) >= 1,
+                           SOUND_TIMEOUT, interval=0.05, app=app)
             seen.append(program_streams(sound))
 
         self.run_patterns(long_bell, 30, at_pattern)
+        self.assertEqual(seen[0], 1, f"the program's streams on the server at each pattern: {seen}")
         self.assertLessEqual(max(seen), 1, f"the program's streams on the server at each pattern: {seen}")
-        self.assertGreaterEqual(max(seen), 1, f"the long bell never played: {seen}")
 
 
 def _add_broken_cases():
