@@ -405,6 +405,7 @@ int runForm(Form1& form, Program& program)
     if (program.ended())
         return program.exitStatus();
     placeOnScreen(form);
+    dropUnusableActivationToken();
     form.show();
     activateWithLaunchToken(form);
     QApplication::exec();

@@ -1,6 +1,8 @@
 // The keyboard for a window that a Wayland desktop launched with an activation token.
 #include "app/qt/LaunchActivation.h"
 
+#include "app/qt/QtMessages.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -37,6 +39,27 @@ private:
 bool spendsActivationToken(const QString& platformName, bool tokenInEnvironment)
 {
     return tokenInEnvironment && platformName.startsWith(QLatin1String("wayland"));
+}
+
+std::string unusableActivationToken(const QByteArray& token)
+{
+    const qsizetype bytes = QString::fromLocal8Bit(token).toUtf8().size();
+    if (bytes <= kMostTokenBytes)
+        return {};
+    return std::string("itanarabe: 環境変数 ") + kTokenVariable + " (" + std::to_string(bytes) +
+           " バイト) は Wayland で送れる長さ (" + std::to_string(kMostTokenBytes) + " バイト) を超えるため使いません\n";
+}
+
+void dropUnusableActivationToken()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        !qEnvironmentVariableIsSet(kTokenVariable))
+        return;
+    const std::string line = unusableActivationToken(qgetenv(kTokenVariable));
+    if (line.empty())
+        return;
+    qunsetenv(kTokenVariable);
+    QtMessages::writeLine(line);
 }
 
 void activateWithLaunchToken(QWidget& window)

@@ -14,7 +14,8 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
   keyboard only with the next key, and takes it from the window for 4.8 ms as a menu closes.
 - 「最速」 chosen from the keyboard (F10, Right, Down three times, Return) is checked, and the
   window obeys the menus' keys afterwards.
-- The same with a launch token the compositor never gave: the window shows and obeys as ever.
+- The same with a launch token the compositor never gave: the window shows and obeys as ever; and
+  with one too long for the protocol, left unused with one line.
 - Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
   sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
 
@@ -108,8 +109,9 @@ class Session(unittest.TestCase):
     # pattern 1 seconds away), at the pause of pattern 1 (unpaced, reached at once).
     WHEN = ("before_run", "while_running", "at_a_pause")
 
-    def menu_quit(self, kind, when="at_a_pause", extra_env=None):
-        """F10, Right, Right, Return: from 「板サイズ」 through the open 「速度」 menu to 「終了」."""
+    def menu_quit(self, kind, when="at_a_pause", extra_env=None, said=None):
+        """F10, Right, Right, Return: from 「板サイズ」 through the open 「速度」 menu to 「終了」. With
+        said, the program's one line on stderr starts so; else it writes nothing there."""
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
             env = dict(x.UNPACED if when == "at_a_pause" else {}, **(extra_env or {}))
             with x.App(d.Display(compositor, folder, env), self.program, self.folder_path) as app:
@@ -128,7 +130,12 @@ class Session(unittest.TestCase):
                                         f"shows {shown!r}; the window:\n{atspi.outline(window)}\n"
                                         f"{app.stderr()[-2000:]!r}") from None
                 self.assertEqual(status, 0, f"「終了」 ended the program with {app.describe_status()}")
-                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+                if said is None:
+                    self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+                else:
+                    lines = app.own_stderr().splitlines()
+                    self.assertEqual(len(lines), 1, f"stderr: {app.own_stderr()!r}")
+                    self.assertTrue(lines[0].startswith(said), f"stderr: {app.own_stderr()!r}")
 
     def speed_from_the_keyboard(self, kind):
         """F10, Right into 「速度」 (its first item highlighted), Down to 「最速」, Return: checked."""
@@ -182,6 +189,17 @@ class Session(unittest.TestCase):
     # A token the compositor never gave, as a hostile environment may hold: the window asks with
     # it, is refused, and runs and obeys as ever.
     BOGUS_TOKEN = {"XDG_ACTIVATION_TOKEN": "not-a-token-of-this-compositor\x7f" + "x" * 4000}
+
+    # A token longer than one Wayland message carries: sent, it would end the program with Qt's
+    # "Data too big for buffer"; left unused, the window shows and obeys as without one.
+    LONG_TOKEN = {"XDG_ACTIVATION_TOKEN": "x" * 5000}
+    LONG_TOKEN_LINE = "itanarabe: 環境変数 XDG_ACTIVATION_TOKEN (5000 バイト) は"
+
+    def test_kwin_a_launch_token_too_long_for_the_protocol_is_left_unused(self):
+        self.menu_quit("kwin", extra_env=self.LONG_TOKEN, said=self.LONG_TOKEN_LINE)
+
+    def test_mutter_a_launch_token_too_long_for_the_protocol_is_left_unused(self):
+        self.menu_quit("mutter", extra_env=self.LONG_TOKEN, said=self.LONG_TOKEN_LINE)
 
     def test_kwin_a_bogus_launch_token_changes_nothing(self):
         self.menu_quit("kwin", extra_env=self.BOGUS_TOKEN)
