@@ -29,6 +29,8 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
     if (form != nullptr && widget->objectName() == QLatin1String("patternNews") &&
         widget->parentWidget() == form->Frame1())
         return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (form != nullptr && widget->objectName() == QLatin1String(Notice::kObjectName))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 
@@ -66,4 +68,31 @@ void describeForScreenReaders(Form1& form)
     QObject::connect(form.Text1(), &QLineEdit::textChanged, news, [heading, news](const QString& text) {
         news->setAccessibleName(heading->text() + QLatin1Char(' ') + text.trimmed());
     });
+}
+
+Notice::Notice(QWidget& parent)
+{
+    installAccessibleRoles();
+    // Named before it has a parent, so that the accessible object Qt keeps for it, made with its
+    // first change of state, has the role the factory gives by the name.
+    auto* widget = new QWidget;
+    widget->setObjectName(QLatin1String(kObjectName));
+    widget->setParent(&parent);
+    widget->setGeometry(0, 0, 0, 0);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Hidden until the first news: it would show with the window otherwise.
+    widget->hide();
+    m_widget = widget;
+}
+
+void Notice::tell(const QString& news)
+{
+    QWidget* widget = m_widget.data();
+    if (widget == nullptr)
+        return;
+    widget->setAccessibleName(news);
+    // A notification is spoken as it shows: hidden first, the same news twice is told twice.
+    widget->hide();
+    widget->show();
 }

@@ -359,7 +359,7 @@ void Form1::buildMenus()
     m_m13->setObjectName(QStringLiteral("m13"));
     m_m14->setObjectName(QStringLiteral("m14"));
 
-    m_speedMenu = new SpeedMenu(*this, *bar, *m_Picture1);
+    m_speedMenu = new SpeedMenu(*this, *bar, *centralWidget());
     m_speedMenu->m3()->setFont(uiFont());
 
     // Quit is a command on the bar itself, with no menu under it.

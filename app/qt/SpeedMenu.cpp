@@ -9,7 +9,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
-SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas) : QObject(&window), m_canvas(canvas)
+SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& noticeParent)
+    : QObject(&window), m_notice(noticeParent)
 {
     m_m3 = bar.addMenu(QStringLiteral("速度"));
     m_m3->setObjectName(QStringLiteral("m3"));
@@ -27,6 +28,7 @@ SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas) : QObj
         connect(action, &QAction::triggered, this, [this, speed] {
             m_pace.setSpeed(speed);
             showSpeed();
+            tellSpeed();
         });
         return action;
     };
@@ -57,6 +59,7 @@ SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas) : QObj
     connect(m_faster, &QAction::triggered, this, [this] {
         m_pace.faster();
         showSpeed();
+        tellSpeed();
     });
     m_slower = new QAction(this);
     m_slower->setObjectName(QStringLiteral("slower"));
@@ -64,6 +67,7 @@ SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas) : QObj
     connect(m_slower, &QAction::triggered, this, [this] {
         m_pace.slower();
         showSpeed();
+        tellSpeed();
     });
     window.addAction(m_faster);
     window.addAction(m_slower);
@@ -89,10 +93,15 @@ void SpeedMenu::showSpeed()
     speedAction(m_pace.speed())->setChecked(true);
 }
 
+// A step faster at the fastest tells the speed too: the key was heard, and this is where it stands.
+void SpeedMenu::tellSpeed()
+{
+    m_notice.tell(speedAction(m_pace.speed())->text());
+}
+
 void SpeedMenu::setHeld(bool held)
 {
     m_pace.setHeld(held);
     m_m37->setEnabled(held);
-    // A screen reader that comes to the board hears that it stands still.
-    m_canvas.setAccessibleDescription(held ? QString::fromUtf8(kHeldDescription) : QString());
+    m_notice.tell(QString::fromUtf8(held ? kHeldNews : kReleasedNews));
 }

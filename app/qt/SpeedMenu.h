@@ -1,6 +1,7 @@
 // The menu 「速度」: the search's speed, its hold and single moves, with their keys.
 #pragma once
 
+#include "app/qt/Accessibility.h"
 #include "app/qt/SearchPace.h"
 
 #include <QObject>
@@ -18,10 +19,11 @@ class QWidget;
 // keys for a step faster and a step slower through the speeds belong to the window and have no
 // item. None of the keys is one a control or the menus use (Return, Enter, Space, Tab, Alt,
 // F10, the arrows), and all of them work wherever the window has the keyboard: before Run,
-// while the search runs, held and at a pause.
+// while the search runs, held and at a pause. Every change of speed or hold is told to a screen
+// reader once, by a notice in `noticeParent`: the speed's name, 「一時停止」 or 「再開」.
 class SpeedMenu final : public QObject {
 public:
-    SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& canvas);
+    SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& noticeParent);
 
     // What the pump reads. Changed only through the menu and its keys, so that the check marks
     // always tell it.
@@ -40,15 +42,18 @@ public:
     QAction* fasterAction() const { return m_faster; }
     QAction* slowerAction() const { return m_slower; }
 
-    // The canvas's accessible description while held.
-    static constexpr const char* kHeldDescription = "一時停止中";
+    // What a screen reader is told of the changes.
+    const Notice& notice() const { return m_notice; }
+    static constexpr const char* kHeldNews = "一時停止";
+    static constexpr const char* kReleasedNews = "再開";
 
 private:
     void showSpeed();
+    void tellSpeed();
     void setHeld(bool held);
 
     SearchPace m_pace;
-    QWidget& m_canvas;
+    Notice m_notice;
     QMenu* m_m3 = nullptr;
     QActionGroup* m_speeds = nullptr;
     QAction* m_m31 = nullptr;

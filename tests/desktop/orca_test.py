@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Orca itself with the real program under X11 and a window manager: every pattern's number spoken
-exactly once, those that come at once after Next too, and Tab at a pause reaching Abort.
+exactly once, those that come at once after Next too, and Tab at a pause reaching Abort; every
+change of speed and hold by key spoken once.
 
     orca_test.py --program build/bin/itanarabe
 
@@ -12,7 +13,14 @@ search runs unpaced, so the patterns after the first come within a few milliseco
 the focus leaves Next for the canvas and comes back before Orca has handled the first of it,
 which it then takes for no change of focus. Orca's log must have each number "パターン番号 N"
 in exactly one utterance, Abort spoken once Tab reached it, and no failure of Orca's own on
-what it was sent. Run it with Debian's python3, which has pyatspi.
+what it was sent.
+
+Before Run, with the canvas focused, the keys of the speeds and the hold, each once the one before
+it has been heard: 4, P, -, P, 1, + must each be spoken once as what they changed to (「最速」,
+「一時停止」, 「はやく」, 「再開」, 「ゆっくり」, 「ふつう」), with no failure of Orca's.
+
+Each case starts a session of its own; run one with -k. Run it with Debian's python3, which has
+pyatspi.
 """
 
 import argparse
@@ -38,6 +46,11 @@ PATTERNS = 5
 KEY_GAP = 2.0
 
 ARGS = None
+
+
+# The keys of the speeds and the hold from ふつう, and what each must be spoken as.
+KEYS_AND_NEWS = (("4", "最速"), ("p", "一時停止"), ("minus", "はやく"), ("p", "再開"), ("1", "ゆっくり"),
+                 ("plus", "ふつう"))
 
 
 class OrcaSpeaksEveryPattern(unittest.TestCase):
@@ -79,6 +92,37 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
             told = [u for u in spoken if f"パターン番号 {pattern}" in u]
             self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
         self.assertTrue(any("中止" in u for u in spoken), f"Abort not spoken when Tab reached it; Orca spoke {spoken}")
+
+    def test_every_change_of_speed_and_hold_by_key_once(self):
+        folder_path = os.path.dirname(os.path.abspath(ARGS.program))
+        with d.RuntimeFolder() as folder, x.XServer() as server, \
+                atspi.Session(display=server.display) as bus, \
+                screenreader.WindowManager(server, folder) as wm, \
+                screenreader.Orca(folder, server.env()) as orca:
+            with x.App(d.Display(server, folder), os.path.abspath(ARGS.program), folder_path) as app:
+                window = bus.application(app)
+                form = server.find_window("Form1", app=app)
+                x.wait_for("the window manager to give the window the keyboard",
+                           lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
+                board = atspi.find(window, name="盤面")
+                atspi.wait_until("the board focused", lambda: atspi.focused(board), KEY_TIMEOUT, app)
+                time.sleep(KEY_GAP)
+                # Orca writes its log through a buffer, read once it has stopped: each key comes a
+                # quick user's pause after the one before, as for the patterns.
+                for key, _ in KEYS_AND_NEWS:
+                    server.key(key)
+                    time.sleep(KEY_GAP)
+                atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+            log = orca.stop()
+        spoken = screenreader.utterances(log)
+        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+        told = [news for news in dict.fromkeys(n for _, n in KEYS_AND_NEWS)]
+        for news in told:
+            times = sum(1 for _, n in KEYS_AND_NEWS if n == news)
+            heard = [u for u in spoken if news in u]
+            self.assertEqual(len(heard), times, f"{news} spoken {len(heard)} times; Orca spoke {spoken}")
 
 
 def main():

@@ -174,13 +174,11 @@ TEST_F(PaceChoice, AHoldOfManyFramesMakesNoMoveAndSleepsWhileEveryEventIsHandled
                 waitsHeld = s.qt.holdWaitCount();
                 EXPECT_EQ(cellsHeld, kHoldAtFrame * FramePacer::kCellsPerFrame) << "held at once after the frame";
                 EXPECT_FALSE(s.form.Picture1()->hasPending()) << "the board as it stands is not on the screen";
-                EXPECT_EQ(s.form.Picture1()->accessibleDescription(), QStringLiteral("一時停止中"));
                 post(nextEvent);
             });
         } else if (frame == kHoldAtFrame + 1) {
             EXPECT_EQ(s.frames.back().due, released + kPeriod) << "the frame after a hold is due a period on";
             EXPECT_EQ(s.frames.back().cells, FramePacer::kCellsPerFrame);
-            EXPECT_EQ(s.form.Picture1()->accessibleDescription(), QString());
             post([&] { s.form.m2()->trigger(); });
         }
     };

@@ -275,13 +275,30 @@ TEST_F(SpeedMenuItems, EveryKeyWorksWhereverTheFocusIsAndTakesNoKeyTheControlsOr
             EXPECT_NE(key[0].key(), Qt::Key(used)) << key.toString().toStdString();
 }
 
-// A screen reader reads each item's check and the board's stillness.
-TEST_F(SpeedMenuItems, AScreenReaderHearsTheChecksAndThatTheBoardIsHeld)
+// The shows of one widget.
+class ShowCounter final : public QObject {
+public:
+    explicit ShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+// A screen reader reads each item's check; every change of speed or hold by key is told once, by
+// a notification that shows anew named with it, the focused canvas left as it was (Orca 43 cannot
+// speak the changed description of a focused object as Qt 6.4 sends it).
+TEST_F(SpeedMenuItems, AScreenReaderHearsTheChecksAndEveryChangeByKeyOnce)
 {
     Form1 form;
     SpeedMenu& speed = *form.speedMenu();
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(speed.m3());
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->childCount(), 7);
@@ -297,18 +314,47 @@ TEST_F(SpeedMenuItems, AScreenReaderHearsTheChecksAndThatTheBoardIsHeld)
     EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, false, false}));
     EXPECT_TRUE(state(6).disabled) << "1 手進める while the search goes on";
 
-    speed.m34()->trigger();
-    speed.m36()->trigger();
-    EXPECT_EQ(checks(), (std::vector<bool>{false, false, false, true, true}));
-    EXPECT_FALSE(state(6).disabled);
+    QWidget* noticeWidget = speed.notice().widget();
+    ASSERT_NE(noticeWidget, nullptr);
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(noticeWidget);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->role(), QAccessible::Notification);
+    EXPECT_TRUE(notice->state().invisible) << "nothing told before a change";
+    EXPECT_FALSE(notice->state().focusable);
+    const ShowCounter counter(noticeWidget);
     QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(form.Picture1());
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->text(QAccessible::Description), QStringLiteral("一時停止中"));
-    EXPECT_EQ(canvas->text(QAccessible::Name), QStringLiteral("盤面")) << "its name stays";
+    form.Picture1()->setFocus(Qt::OtherFocusReason);
 
+    struct Case {
+        Qt::Key key;
+        const char* told;
+        std::vector<bool> checked;
+    };
+    const Case cases[] = {
+        {Qt::Key_4, "最速", {false, false, false, true, false}},
+        {Qt::Key_P, "一時停止", {false, false, false, true, true}},
+        {Qt::Key_Minus, "はやく", {false, false, true, false, true}},
+        {Qt::Key_P, "再開", {false, false, true, false, false}},
+        {Qt::Key_1, "ゆっくり", {true, false, false, false, false}},
+        {Qt::Key_Minus, "ゆっくり", {true, false, false, false, false}},
+        {Qt::Key_Plus, "ふつう", {false, true, false, false, false}},
+    };
+    int shows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        QTest::keyClick(form.Picture1(), c.key);
+        EXPECT_EQ(checks(), c.checked);
+        EXPECT_EQ(counter.shows, ++shows) << "told once";
+        EXPECT_FALSE(notice->state().invisible);
+        EXPECT_EQ(notice->text(QAccessible::Name).toStdString(), c.told);
+        EXPECT_EQ(canvas->text(QAccessible::Description), QString()) << "the focused canvas changed";
+        EXPECT_EQ(canvas->text(QAccessible::Name), QStringLiteral("盤面"));
+        EXPECT_EQ(QApplication::focusWidget(), form.Picture1());
+    }
     speed.m36()->trigger();
-    EXPECT_EQ(canvas->text(QAccessible::Description), QString());
-    EXPECT_TRUE(state(6).disabled);
+    EXPECT_FALSE(state(6).disabled) << "1 手進める while held";
+    EXPECT_TRUE(notice->rect().isEmpty()) << "nothing on the screen";
 }
 
 } // namespace

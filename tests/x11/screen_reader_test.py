@@ -8,8 +8,9 @@ with Qt's accessibility on. Run is pressed through its accessible action; at eac
 patterns the focus must be on Next, a notification in the panel must have shown named with the
 pattern's number, the number box must hold it and have told its change, and the canvas, the number
 box and the panel must be named in the window's language; then Abort ends the program with status 0.
-Before Run, the speed menu's items must tell which of them are checked as they are chosen, and the
-canvas must be described as held (「一時停止中」) while 「一時停止」 is checked.
+Before Run, the speed menu's items must tell which of them are checked as they are chosen, and each
+change must show a notification named with it (「はやく」, 「一時停止」, 「再開」), the canvas keeping
+its name and no description.
 """
 
 import argparse
@@ -79,7 +80,7 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             finally:
                 events.close()
 
-    def test_the_speed_menu_tells_its_checks_and_the_board_that_it_is_held(self):
+    def test_the_speed_menu_tells_its_checks_and_every_change(self):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
         with x.XServer() as server, atspi.Session(display=server.display) as bus, \
                 x.App(server, ARGS.program, folder) as app:
@@ -101,16 +102,25 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
                     return True
                 atspi.wait_until(f"checked: {expected}", probe, 10, app)
 
+            def told(news):
+                def probe():
+                    shown = [c.name for c in atspi.find_all(window, "ROLE_NOTIFICATION") if atspi.showing(c)]
+                    if shown != [news]:
+                        raise x.TestFailure(f"the notifications showing are {shown}")
+                    return True
+                atspi.wait_until(f"a notification telling {news!r}", probe, 10, app)
+
+            board = atspi.find(window, name="盤面")
             checks(["ふつう"])
             atspi.press(item("はやく"))
             checks(["はやく"])
-            board = atspi.find(window, name="盤面")
-            self.assertEqual(board.description, "")
+            told("はやく")
             atspi.press(item("一時停止"))
             checks(["はやく", "一時停止"])
-            atspi.wait_until("the board described as held", lambda: board.description == "一時停止中", 10, app)
+            told("一時停止")
             atspi.press(item("一時停止"))
-            atspi.wait_until("the board's description gone", lambda: board.description == "", 10, app)
+            told("再開")
+            self.assertEqual((board.name, board.description), ("盤面", ""))
             atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
             self.assertEqual(app.wait(30), 0)
 
