@@ -18,7 +18,6 @@ Each case starts its own session (see desktopharness); run it with Debian's pyth
 pyatspi.
 """
 
-import argparse
 import math
 import os
 import struct
@@ -174,24 +173,5 @@ def _add_broken_cases():
 _add_broken_cases()
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program = os.path.abspath(ARGS.program)
-    if "-k" not in rest or rest[rest.index("-k") + 1] in ("broken", "long"):
-        # A process holds one AT-SPI session (see atspi.py): each case runs in one of its own.
-        wanted = rest[rest.index("-k") + 1] if "-k" in rest else ""
-        cases = [c for c in unittest.defaultTestLoader.getTestCaseNames(BellTheme) if wanted in c]
-        others = [a for i, a in enumerate(rest) if not (a == "-k" or (i > 0 and rest[i - 1] == "-k"))]
-        failed = [case for case in cases
-                  if subprocess.run([sys.executable, os.path.abspath(__file__), "--program", ARGS.program,
-                                     *others, "-k", case]).returncode != 0]
-        print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
-        sys.exit(1 if failed else 0)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, own_process=True)

@@ -4,7 +4,7 @@
 
     compositor_test.py --program build/bin/itanarabe [-k kwin_menu_quit_at_a_pause]
 
-Without -k every case runs, each in a process of its own. Each case starts its own session: a
+Every case picked (all without -k) runs in a process of its own. Each case starts its own session: a
 runtime folder, the compositor, a D-Bus session bus with AT-SPI and, where the case has one,
 PulseAudio with a null sink whose monitor is recorded and Orca with its debug log. Run is pressed
 through AT-SPI; every other key comes from the compositor's keyboard (see compositors.py).
@@ -22,9 +22,7 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
 Run it with Debian's python3, which has pyatspi.
 """
 
-import argparse
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -213,35 +211,21 @@ class Session(unittest.TestCase):
     def test_mutter_the_speed_menu_from_the_keyboard(self):
         self.speed_from_the_keyboard("mutter")
 
+    @x.takes_turns("orca")
     def test_mutter_one_sound_and_one_spoken_number_per_pattern(self):
         self.sounds_and_numbers("mutter")
 
+    @x.takes_turns("orca")
     def test_kwin_one_sound_and_one_spoken_number_per_pattern(self):
         self.sounds_and_numbers("kwin")
 
 
-# test_<compositor>_menu_quit_<when>: a case of its own for each, so that ctest runs them apart.
+# test_<compositor>_menu_quit_<when>: a case of its own for each, which CTest runs apart.
 for _kind in COMPOSITORS:
     for _when in Session.WHEN:
         setattr(Session, f"test_{_kind}_menu_quit_{_when}",
                 lambda self, kind=_kind, when=_when: self.menu_quit(kind, when))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    if "-k" not in rest:
-        # A process holds one AT-SPI session (see atspi.py): each case runs in one of its own.
-        cases = unittest.defaultTestLoader.getTestCaseNames(Session)
-        failed = [case for case in cases
-                  if subprocess.run([sys.executable, os.path.abspath(__file__), "--program", ARGS.program,
-                                     *rest, "-k", case]).returncode != 0]
-        print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
-        sys.exit(1 if failed else 0)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, own_process=True)

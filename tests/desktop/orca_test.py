@@ -23,7 +23,6 @@ Each case starts a session of its own; run one with -k. Run it with Debian's pyt
 pyatspi.
 """
 
-import argparse
 import os
 import sys
 import time
@@ -54,6 +53,7 @@ KEYS_AND_NEWS = (("4", "最速"), ("p", "一時停止"), ("minus", "はやく"),
 
 
 class OrcaSpeaksEveryPattern(unittest.TestCase):
+    @x.takes_turns("orca")
     def test_every_patterns_number_once_and_tab_to_abort(self):
         folder_path = os.path.dirname(os.path.abspath(ARGS.program))
         with d.RuntimeFolder() as folder, x.XServer() as server, \
@@ -93,6 +93,7 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
             self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
         self.assertTrue(any("中止" in u for u in spoken), f"Abort not spoken when Tab reached it; Orca spoke {spoken}")
 
+    @x.takes_turns("orca")
     def test_every_change_of_speed_and_hold_by_key_once(self):
         folder_path = os.path.dirname(os.path.abspath(ARGS.program))
         with d.RuntimeFolder() as folder, x.XServer() as server, \
@@ -125,13 +126,5 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
             self.assertEqual(len(heard), times, f"{news} spoken {len(heard)} times; Orca spoke {spoken}")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, own_process=True)

@@ -4,7 +4,7 @@ first pattern, Next, the second, Quit from the menu bar, each through AT-SPI.
 
     session_test.py --program build/bin/itanarabe [-k wayland_sounds]
 
-Without -k every case runs, each in a process of its own.
+Every case picked (all without -k) runs in a process of its own.
 
 Each case starts its own session: a runtime folder, a display (a headless weston, or Xvfb), a
 D-Bus session bus for AT-SPI and, where the case has one, PulseAudio with a null sink whose monitor
@@ -14,10 +14,8 @@ or without a sound theme the run is the same, silent. Every run must end with st
 nothing on standard error. Run it with Debian's python3, which has pyatspi.
 """
 
-import argparse
 import contextlib
 import os
-import subprocess
 import sys
 import unittest
 
@@ -140,21 +138,5 @@ class Session(unittest.TestCase):
         self.run_session("wayland", theme=False)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    if "-k" not in rest:
-        # A process holds one AT-SPI session (see atspi.py): each case runs in one of its own.
-        cases = unittest.defaultTestLoader.getTestCaseNames(Session)
-        failed = [case for case in cases
-                  if subprocess.run([sys.executable, os.path.abspath(__file__), "--program", ARGS.program,
-                                     *rest, "-k", case]).returncode != 0]
-        print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
-        sys.exit(1 if failed else 0)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, own_process=True)

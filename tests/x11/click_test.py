@@ -11,7 +11,6 @@ which must end the program at once with status 0. With --screenshot the window a
 pattern is saved there (any format ImageMagick writes, by the file's extension).
 """
 
-import argparse
 import os
 import sys
 import unittest
@@ -58,14 +57,9 @@ class RunAndAbort(unittest.TestCase):
             x.abort_and_expect_success(server, app, image, panel)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
+def options(parser):
     parser.add_argument("--screenshot", help="where to save the window at the first pattern")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options)

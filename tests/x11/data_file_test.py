@@ -22,7 +22,6 @@ Without a usable display (DISPLAY unset, or naming a server that is not there) t
 print one line saying so and end with status 1, not by a signal.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -308,15 +307,9 @@ def _add_cases():
 _add_cases()
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
+def options(parser):
     parser.add_argument("--data", required=True, help="the shipped ita_data2.txt the cases are made from")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program = os.path.abspath(ARGS.program)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options)

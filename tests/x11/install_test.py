@@ -8,7 +8,6 @@ way the entry says and as the command, under a private Xvfb.
 The helpers that read what was installed are shared with package_test.py.
 """
 
-import argparse
 import configparser
 import filecmp
 import os
@@ -318,16 +317,12 @@ class InstalledCopy(unittest.TestCase):
             expect_failure_box(server, app, "692")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def options(parser):
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--config", default="")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options, program=False)

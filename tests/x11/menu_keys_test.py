@@ -10,7 +10,6 @@ search paints on the way to the second pattern must be drawn at size 30 (the fra
 painted before stay as they were).
 """
 
-import argparse
 import os
 import sys
 import time
@@ -114,13 +113,5 @@ class SizeMenuAtAPause(unittest.TestCase):
         self.check_opens_stays_open_and_chooses_30(["alt", "Down"])
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__)

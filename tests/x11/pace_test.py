@@ -12,7 +12,6 @@ well within a bound that allows for a loaded machine and a sanitizer build. The 
 unpaces the search, ITANARABE_UNPACED, must refuse a value other than 0 or 1 at start-up.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -126,13 +125,5 @@ class Pace(unittest.TestCase):
                 self.assertLess(len(refusals[0]), 300, "the value is quoted in part")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__)

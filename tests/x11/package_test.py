@@ -11,7 +11,6 @@ Installing and removing need root: run as root (as CI does) or with sudo at hand
 itanarabe that was installed before the test is replaced by this one and left installed.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -152,15 +151,11 @@ class InstalledPackage(unittest.TestCase):
                 installed.expect_failure_box(server, app, "692")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def options(parser):
     which = parser.add_mutually_exclusive_group(required=True)
     which.add_argument("--deb", help="the itanarabe_<version>_<arch>.deb to install")
     which.add_argument("--installed", action="store_true", help="test the package installed already")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options, program=False)

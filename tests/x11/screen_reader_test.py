@@ -13,7 +13,6 @@ change must show a notification named with it (「はやく」, 「一時停止�
 its name and no description.
 """
 
-import argparse
 import os
 import sys
 import time
@@ -204,13 +203,5 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
         return button
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, own_process=True)

@@ -15,7 +15,6 @@ The program is started in its own folder under a private Xvfb, which Qt takes fo
 Times are compared with each other or with generous bounds, never to the frame.
 """
 
-import argparse
 import glob
 import os
 import sys
@@ -159,13 +158,5 @@ class Speeds(unittest.TestCase):
                        app=app)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__)

@@ -19,7 +19,6 @@ place: on screens of several sizes, without a window manager, the window opens a
 place (133, 127) when it fits, else moved just onto the screen, its top-left corner first.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -276,16 +275,10 @@ def _add_place_cases():
 _add_place_cases()
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
+def options(parser):
     parser.add_argument("--data", required=True, help="the shipped ita_data2.txt")
     parser.add_argument("--version", required=True, help="the version --version must print")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program = os.path.abspath(ARGS.program)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options)

@@ -23,7 +23,6 @@ font: without any Japanese font the program says so once on stderr, naming the p
 with one it says nothing.
 """
 
-import argparse
 import os
 import shutil
 import socket
@@ -323,15 +322,9 @@ class Font(unittest.TestCase):
         self.assertEqual([line for line in own_lines(err) if FONT_LINE in line], [], err)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built itanarabe")
+def options(parser):
     parser.add_argument("--data", required=True, help="the shipped ita_data2.txt")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.program = os.path.abspath(ARGS.program)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    x.run_cases(__doc__, options)

@@ -5,16 +5,20 @@ Everything a test starts is tied to the test's own process: children get SIGKILL
 way out of every test, failed or not. Only the Python standard library is used.
 """
 
+import argparse
 import contextlib
 import ctypes
+import fnmatch
 import os
 import re
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 # The window's colours, (red, green, blue).
 RUN_BUTTON = (255, 0, 0)
@@ -734,3 +738,82 @@ def menu_bar_items(image):
         else:
             items.append([x, x])
     return [((a + b) // 2, bar_bottom // 2) for a, b in items]
+
+
+# --- a test file's cases --------------------------------------------------------------------------
+
+def takes_turns(resource):
+    """Marks a case that must not run beside another case that takes turns at the same resource
+    (CTest's RESOURCE_LOCK): Orca will not start while another Orca of the same user runs."""
+    def mark(test):
+        test.takes_turns = resource
+        return test
+    return mark
+
+
+def _cases(module):
+    """[(Class.test_name, the resource it takes turns at or None)] of every case of the module."""
+    found = []
+
+    def walk(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                walk(test)
+            else:
+                method = getattr(type(test), test._testMethodName)
+                found.append((f"{type(test).__name__}.{test._testMethodName}", getattr(method, "takes_turns", None)))
+
+    walk(unittest.defaultTestLoader.loadTestsFromModule(module))
+    methods = [name.split(".", 1)[1] for name, _ in found]
+    twice = sorted({m for m in methods if methods.count(m) > 1})
+    if twice:
+        sys.exit(f"cases of the same name in two classes, which CTest could not tell apart: {', '.join(twice)}")
+    return found
+
+
+def _selected(name, patterns):
+    """Whether unittest's -k patterns select the case (a pattern without a wildcard matches a part)."""
+    method = name.split(".", 1)[1]
+    return not patterns or any(
+        fnmatch.fnmatchcase(full, p if "*" in p else f"*{p}*") for p in patterns for full in (name, method))
+
+
+def run_cases(doc, add_options=None, program=True, own_process=False):
+    """The main of every test file under tests/x11 and tests/desktop.
+
+    --list prints each case, Class.test_name and the resource it takes turns at if any, one a
+    line: tests/PythonCases.cmake registers each as a CTest test of its own. Otherwise the file's
+    options go to the file's ARGS: --program (the built itanarabe, made absolute) unless program
+    is false, and what add_options(parser) adds. The cases named (Class.test_name) or picked with
+    -k run as unittest runs them; all of them when none are. With own_process each runs in a
+    process of its own unless just one is picked: a process keeps the first AT-SPI session it
+    meets (see atspi.py)."""
+    main = sys.modules["__main__"]
+    if sys.argv[1:] == ["--list"]:
+        for name, resource in _cases(main):
+            print(name if resource is None else f"{name} {resource}")
+        return
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    if program:
+        parser.add_argument("--program", required=True, help="the built itanarabe")
+    if add_options:
+        add_options(parser)
+    args, rest = parser.parse_known_args()
+    if program:
+        args.program = os.path.abspath(args.program)
+    main.ARGS = args
+    if own_process:
+        patterns = [a for i, a in enumerate(rest) if i > 0 and rest[i - 1] == "-k"]
+        named = [a for i, a in enumerate(rest) if not a.startswith("-") and a not in patterns]
+        cases = named or [name for name, _ in _cases(main) if _selected(name, patterns)]
+        if len(cases) != 1:
+            argv = sys.argv[1:]
+            options = [a for i, a in enumerate(argv)
+                       if a != "-k" and (i == 0 or argv[i - 1] != "-k") and a not in named]
+            failed = [case for case in cases
+                      if subprocess.run([sys.executable, os.path.abspath(main.__file__), *options, case]).returncode != 0]
+            print(f"{len(cases) - len(failed)} passed, {len(failed)} failed" + "".join(f"\n  {c}" for c in failed))
+            sys.exit(1 if failed else 0)
+        rest = [a for i, a in enumerate(rest) if a.startswith("-") and a != "-k" and (i == 0 or rest[i - 1] != "-k")]
+        rest += cases
+    unittest.main(module=main, argv=[sys.argv[0], *rest], verbosity=2)
