@@ -19,7 +19,7 @@ Before Run, with the canvas focused, the keys of the speeds and the hold, each o
 it has been heard: 4, P, -, P, 1, + must each be spoken once as what they changed to (「最速」,
 「一時停止」, 「はやく」, 「再開」, 「ゆっくり」, 「ふつう」), with no failure of Orca's.
 
-Each case starts a session of its own; run one with -k. Run it with Debian's python3, which has
+Each case starts a session of its own, in a process of its own. Run it with Debian's python3, which has
 pyatspi.
 """
 
