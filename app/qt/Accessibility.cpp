@@ -6,12 +6,135 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
+
+// The number box as a screen reader reads it: its text, caret and selection, and no way to change
+// the text. Qt's own interface for a line edit writes a read-only one for any client that asks
+// over AT-SPI (set, insert, delete), hidden or not; and where an interface offers no editing,
+// Qt's AT-SPI bridge sets the text as the box's value instead, which this one refuses too.
+class NumberBoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit NumberBoxAccessible(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return box()->text();
+        return QAccessibleWidget::text(type);
+    }
+
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        return state;
+    }
+
+    // The text.
+    int characterCount() const override { return static_cast<int>(box()->text().size()); }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = box()->text();
+        const int count = static_cast<int>(all.size());
+        const int start = std::clamp(startOffset, 0, count);
+        const int end = std::clamp(endOffset < 0 ? count : endOffset, start, count);
+        return all.mid(start, end - start);
+    }
+
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = std::max(characterCount(), offset);
+        return QString();
+    }
+
+    // The caret and the selection, which change nothing of the text.
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override
+    {
+        box()->setCursorPosition(std::clamp(position, 0, characterCount()));
+    }
+
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = 0;
+        if (selectionIndex == 0 && box()->hasSelectedText()) {
+            *startOffset = box()->selectionStart();
+            *endOffset = box()->selectionEnd();
+        }
+    }
+
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            box()->deselect();
+    }
+
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        const int count = characterCount();
+        const int start = std::clamp(startOffset, 0, count);
+        const int end = std::clamp(endOffset, 0, count);
+        box()->setSelection(std::min(start, end), std::abs(end - start));
+    }
+
+    // Where the characters are, on the screen.
+    QRect characterRect(int offset) const override
+    {
+        const QString all = box()->text();
+        if (offset < 0 || offset >= all.size())
+            return QRect();
+        const QFontMetrics metrics(box()->font());
+        const QRect area = box()->contentsRect().marginsRemoved(box()->textMargins());
+        const int width = metrics.horizontalAdvance(all);
+        int left = area.left();
+        if (box()->alignment() & Qt::AlignRight)
+            left = area.right() + 1 - width;
+        else if (box()->alignment() & Qt::AlignHCenter)
+            left = area.left() + (area.width() - width) / 2;
+        left += metrics.horizontalAdvance(all.left(offset));
+        const QRect local(left, area.top() + (area.height() - metrics.height()) / 2,
+                          metrics.horizontalAdvance(all.at(offset)), metrics.height());
+        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint local = box()->mapFromGlobal(point);
+        if (!box()->rect().contains(local))
+            return -1;
+        return box()->cursorPositionAt(local);
+    }
+
+    void scrollToSubstring(int, int) override {}
+};
 
 // Qt gives a widget of a kind it does not know the role of a plain client area, which screen
 // readers pass over as a filler, and a framed panel the role of a window's frame. The canvas
@@ -26,6 +149,10 @@ QAccessibleInterface* roleFactory(const QString& className, QObject* object)
     auto* form = qobject_cast<Form1*>(widget->window());
     if (form != nullptr && widget == form->Frame1())
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    // The panel's one line edit, asked for as it joins the panel (before the window knows it).
+    auto* box = qobject_cast<QLineEdit*>(widget);
+    if (form != nullptr && box != nullptr && form->Frame1() != nullptr && widget->parentWidget() == form->Frame1())
+        return new NumberBoxAccessible(box);
     if (form != nullptr && widget->objectName() == QLatin1String("patternNews") &&
         widget->parentWidget() == form->Frame1())
         return new QAccessibleWidget(widget, QAccessible::Notification);

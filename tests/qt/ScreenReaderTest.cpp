@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,48 @@ TEST_F(ScreenReader, NumberBoxIsLabelledByItsHeadingAndReadOnly)
     ASSERT_EQ(labelled.size(), 1);
     EXPECT_EQ(labelled.first().first, box);
     EXPECT_TRUE(box->state().readOnly);
+}
+
+// Whoever asks, hidden or at a pause, the number box is read and never written: no editing
+// interface, and its value is not set either (Qt's AT-SPI bridge sets that where a text object
+// offers no editing). While hidden it is also disabled.
+TEST_F(ScreenReader, TheNumberBoxIsReadButNeverWrittenThroughItsAccessibleInterface)
+{
+    Form1 form;
+    form.show();
+    form.Text1()->setText(QStringLiteral("    7"));
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "at a pause" : "hidden");
+        form.Frame1()->setVisible(shown);
+        QAccessibleInterface* box = accessible(form.Text1());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->role(), QAccessible::EditableText);
+        EXPECT_EQ(box->editableTextInterface(), nullptr);
+        EXPECT_TRUE(box->state().readOnly);
+        EXPECT_FALSE(box->state().editable);
+        EXPECT_EQ(box->state().disabled != 0, !shown);
+        box->setText(QAccessible::Value, QStringLiteral("<b>99</b>\u200f"));
+        box->setText(QAccessible::Name, QStringLiteral("x"));
+        EXPECT_EQ(form.Text1()->text(), QStringLiteral("    7"));
+        EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("    7"));
+        EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("パターン番号"));
+        QAccessibleTextInterface* text = box->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->characterCount(), 5);
+        EXPECT_EQ(text->text(0, 5), QStringLiteral("    7"));
+        EXPECT_EQ(text->text(4, -1), QStringLiteral("7"));
+        EXPECT_EQ(text->text(-3, 99), QStringLiteral("    7")) << "a range outside the text is cut to it";
+        EXPECT_EQ(text->text(4, 2), QString());
+        EXPECT_TRUE(text->characterRect(5).isNull());
+        EXPECT_TRUE(text->characterRect(-1).isNull());
+        text->setSelection(0, 4, 99);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 5));
+        text->removeSelection(0);
+        EXPECT_EQ(text->selectionCount(), 0);
+    }
 }
 
 // The panel's notification: the one accessible child of the panel with that role.

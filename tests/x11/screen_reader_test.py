@@ -10,7 +10,8 @@ pattern's number, the number box must hold it and have told its change, and the 
 box and the panel must be named in the window's language; then Abort ends the program with status 0.
 Before Run, the speed menu's items must tell which of them are checked as they are chosen, and each
 change must show a notification named with it (「はやく」, 「一時停止」, 「再開」), the canvas keeping
-its name and no description.
+its name and no description. Hidden and at a pause, the number box offers no editing over AT-SPI,
+and asks to set, insert or delete its text change nothing.
 """
 
 import os
@@ -122,6 +123,42 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             self.assertEqual((board.name, board.description), ("盤面", ""))
             atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
             self.assertEqual(app.wait(30), 0)
+
+    def test_the_number_box_cannot_be_written_hidden_or_at_a_pause(self):
+        """Any client of the bus may ask to set, insert or delete the number box's text: the box
+        offers no editing, and the asks change nothing, while hidden (and disabled) and at a pause."""
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        with x.XServer() as server, atspi.Session(display=server.display) as bus, \
+                x.App(server, ARGS.program, folder, env=server.env(x.UNPACED)) as app:
+            from gi.repository import Atspi
+            window = bus.application(app)
+            server.focus(server.find_window("Form1", app=app))
+            box = atspi.find(window, atspi.TEXT)
+            writes = (("SetTextContents", lambda: Atspi.EditableText.set_text_contents(box, "<b>99</b>\u200f")),
+                      ("InsertText", lambda: Atspi.EditableText.insert_text(box, 0, "7\u202e", 2)),
+                      ("DeleteText", lambda: Atspi.EditableText.delete_text(box, 0, 2)))
+
+            def try_to_write(when, shown):
+                states = atspi.state_names(box)
+                self.assertIn("read only", states, when)
+                self.assertNotIn("editable", states, when)
+                self.assertEqual("enabled" in states, shown, f"{when}: {sorted(states)}")
+                self.assertNotIn("EditableText", box.get_interfaces(), when)
+                for name, write in writes:
+                    with atspi._quiet():
+                        write()
+                    self.assertEqual(atspi.text(box), shown_text, f"{name} {when} changed the box")
+                    self.assertFalse(app.exited(), f"{name} {when} ended the program")
+
+            shown_text = ""
+            try_to_write("hidden", False)
+            atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+            next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+            atspi.wait_until("the first pause", lambda: atspi.showing(next_button), PATTERN_TIMEOUT, app)
+            shown_text = "    1"
+            try_to_write("at a pause", True)
+            atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "中止"))
+            self.assertEqual(app.wait(30), 0, f"Abort ended the program with {app.describe_status()}")
 
     def check_hidden_panel_cannot_be_pressed(self, window, app):
         """Before Run the panel is hidden, and its buttons say they cannot be used: Next pressed
