@@ -1,15 +1,19 @@
 // The program's search against the plain reference search: the same placements and removals, pump for pump.
 #include "DataFiles.h"
 #include "FakePlatform.h"
+#include "reference/FirstPatterns.h"
 #include "reference/ReferenceSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -160,3 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"GapInTheRightBorder", shippedText(), [](FormState& s) { s.Board[11][3] = EMPTY; }},
                       TableCase{"GapInTheBottomBorder", shippedText(), [](FormState& s) { s.Board[4][7] = EMPTY; }}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+// The patterns the tests in X check the screen against are those the reference search finds in
+// the shipped table.
+TEST(FirstPatternsFile, TheTestsInXExpectThoseOfTheShippedTable)
+{
+    FakeSession session;
+    session.serve(shippedText());
+    session.load();
+    ASSERT_FALSE(session.program.ended());
+    const std::string found = firstPatternsText(session.program.state);
+    ASSERT_FALSE(found.empty());
+    std::ifstream in(ITANARABE_FIRST_PATTERNS, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot open " << ITANARABE_FIRST_PATTERNS;
+    std::ostringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), found) << ITANARABE_FIRST_PATTERNS
+                                 << " is not what the reference search finds; write it anew with "
+                                    "(cd build/bin && ./itanarabe-first-patterns) > tests/x11/first-patterns.txt";
+}

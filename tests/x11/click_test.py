@@ -5,7 +5,8 @@
 
 The program is started in its own folder, which holds its ita_data2.txt, under a private Xvfb.
 The test presses the red Run button, waits for the pattern panel, checks the board against the
-first tiling that file gives (worked out here by the same search) and the number box, presses
+first tiling that file gives (as the reference search found it, first-patterns.txt) and the
+number box, presses
 Return, which presses the focused Next, and waits for the second tiling, then presses Abort,
 which must end the program at once with status 0. With --screenshot the window at the first
 pattern is saved there (any format ImageMagick writes, by the file's extension).
@@ -31,12 +32,11 @@ class RunAndAbort(unittest.TestCase):
 
     def test_run_shows_the_first_pattern_next_the_second_and_abort_ends_with_status_0(self):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
-        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
         with x.XServer() as server, x.App(server, ARGS.program, folder) as app:
             window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
             if ARGS.screenshot:
                 server.save_screenshot(window, ARGS.screenshot)
-            x.check_first_pattern(image, values)
+            x.check_first_pattern(image)
             x.check_pattern_number_box(image, panel)
 
             # Return presses Next, which the pause gives the focus: the search goes on to the second
@@ -48,7 +48,7 @@ class RunAndAbort(unittest.TestCase):
                 shot = server.screenshot(window)
                 if x.find_pattern_panel(shot) is None:
                     raise x.TestFailure("the pattern panel is hidden")
-                x.check_pattern(shot, values, 2)
+                x.check_pattern(shot, 2)
                 return shot
 
             image = x.wait_for("second pattern after Next", second_pattern_shown, PATTERN_TIMEOUT, app=app)

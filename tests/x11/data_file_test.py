@@ -43,12 +43,10 @@ ARGS = None
 
 
 class Special:
-    """A data file that is not just text: made by create(path); values_text is the text whose
-    values it gives, for an accepted case."""
+    """A data file that is not just text: made by create(path)."""
 
-    def __init__(self, create, values_text=None):
+    def __init__(self, create):
         self.create = create
-        self.values_text = values_text
 
 
 def fifo(_values):
@@ -65,7 +63,7 @@ def with_tail(text, size):
         with open(path, "wb") as f:
             f.write(text.encode("ascii"))
         os.truncate(path, size)
-    return Special(create, text)
+    return Special(create)
 
 
 def repeated(piece, size):
@@ -91,21 +89,22 @@ def with_value(values, index, text):
     return lines(records(changed))
 
 
-def unused_orientation(values):
-    used = set(x.first_tiling(values).values())
+def unused_orientation():
+    """An orientation the shipped table's first pattern does not use."""
+    used = set(x.pattern_orientations(1).values())
     return max(n for n in range(1, 64) if n not in used)
 
 
 def piece_zero_off_the_first_pattern(values):
     """An orientation the first tiling does not use gets piece number 0: never placed, so the
     first pattern stays the same."""
-    return with_value(values, (unused_orientation(values) - 1) * 11, "0")
+    return with_value(values, (unused_orientation() - 1) * 11, "0")
 
 
 def offsets_at_the_limits_off_the_first_pattern(values):
     """The same, with cell 1 of that orientation at offsets 2147483647 and -2147483648: start-up
     takes any 32-bit value, and an orientation that is never placed is never added to a cell."""
-    first = (unused_orientation(values) - 1) * 11
+    first = (unused_orientation() - 1) * 11
     changed = list(values)
     changed[first] = "0"
     changed[first + 3] = "2147483647"
@@ -212,13 +211,10 @@ class DataFileCase(unittest.TestCase):
             self.assertEqual(app.stderr().count("itanarabe:"), 1, "the failure is reported once")
 
     def check_accepted(self, name, make):
-        case = make(self.shipped)
-        self.write_case(case)
-        text = case.values_text if isinstance(case, Special) else case
-        values = [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
+        self.write_case(make(self.shipped))
         with x.XServer() as server, x.App(server, ARGS.program, self.folder.name, env=server.env(x.UNPACED)) as app:
             _, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
-            x.check_first_pattern(image, values)
+            x.check_first_pattern(image)
             if name in LARGE:
                 self.check_memory(app, searching=True)
             x.abort_and_expect_success(server, app, image, panel)

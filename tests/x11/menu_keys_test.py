@@ -26,25 +26,14 @@ WHITE = (255, 255, 255)
 ARGS = None
 
 
-def cells_painted_between(values, pattern, size):
+def cells_painted_between(size):
     """{(left, top, right, bottom): colour} in canvas units of every cell the search paints from
-    the given pattern's pause to the next pattern, with the colour it is painted last, for cells
+    the first pattern's pause to the second pattern, with the colour it is painted last, for cells
     painted at the given size."""
-    painted = []
-    found = 0
-    start = None
-    for found, _ in enumerate(x.tilings(values, lambda cells, piece: painted.append((cells, piece))), start=1):
-        if found == pattern:
-            start = len(painted)
-        elif found == pattern + 1:
-            break
-    if start is None or found != pattern + 1:
-        raise x.TestFailure(f"the orientation file has no pattern {pattern + 1}")
     last = {}
-    for cells, piece in painted[start:]:
-        for cx, cy in cells:
-            left, top = x.BOARD_LEFT + (cx - 1) * size, x.BOARD_TOP + (cy - 1) * size
-            last[(left, top, left + size, top + size)] = x.PIECE_COLOURS[piece] if piece else WHITE
+    for (cx, cy), piece in x.painted_between_the_first_patterns().items():
+        left, top = x.BOARD_LEFT + (cx - 1) * size, x.BOARD_TOP + (cy - 1) * size
+        last[(left, top, left + size, top + size)] = x.PIECE_COLOURS[piece] if piece else WHITE
     return last
 
 
@@ -67,11 +56,10 @@ class SizeMenuAtAPause(unittest.TestCase):
 
     def check_opens_stays_open_and_chooses_30(self, opening):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
-        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
-        expected = cells_painted_between(values, 1, 30)
+        expected = cells_painted_between(30)
         with x.XServer() as server, x.App(server, ARGS.program, folder) as app:
             self.window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
-            x.check_first_pattern(image, values)
+            x.check_first_pattern(image)
             frame = x.find_board_frame(image)
             # No window manager gives the window the keyboard: the test does.
             server.focus(self.window)

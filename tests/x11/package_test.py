@@ -132,13 +132,12 @@ class InstalledPackage(unittest.TestCase):
         entry = installed.read_entry(ENTRY)
         command = installed.split_exec(entry["Exec"])
         folder = installed.unescape_string(entry["Path"])
-        values = x.read_values(os.path.join(folder, "ita_data2.txt"))
         # A desktop session gives its programs a runtime folder; without one Qt warns on stderr.
         with tempfile.TemporaryDirectory(prefix="itanarabe-runtime-") as runtime, x.XServer() as server:
             os.chmod(runtime, 0o700)
             with x.App(server, command[0], folder, command[1:], env=server.env({"XDG_RUNTIME_DIR": runtime})) as app:
                 window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
-                x.check_first_pattern(image, values)
+                x.check_first_pattern(image)
                 x.check_pattern_number_box(image, panel)
                 installed.quit_from_the_menu(server, app)
                 self.assertEqual(app.stderr(), "", "the program wrote to stderr")

@@ -95,7 +95,7 @@ class Speeds(unittest.TestCase):
                 image = server.screenshot(window)
                 if x.find_pattern_panel(image) is not None:
                     seconds = time.monotonic() - pressed
-                    x.check_first_pattern(image, x.read_values(os.path.join(self.folder, "ita_data2.txt")))
+                    x.check_first_pattern(image)
                     return seconds, changed
                 if time.monotonic() - pressed > PATTERN_TIMEOUT:
                     raise x.TestFailure(f"no pattern {PATTERN_TIMEOUT} s after Run with {keys} typed")

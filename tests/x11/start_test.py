@@ -102,7 +102,7 @@ class ClosedStreams(unittest.TestCase):
             with x.App(server, ARGS.program, folder.name, env=env, closed=closed) as app:
                 if good_file:
                     _, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
-                    x.check_first_pattern(image, x.read_values(ARGS.data))
+                    x.check_first_pattern(image)
                     x.abort_and_expect_success(server, app, image, panel)
                     return
                 box = server.find_window("itanarabe", timeout=BOX_TIMEOUT, app=app)

@@ -546,7 +546,7 @@ def cell_centres(frame):
     return centres
 
 
-# --- the orientation file and the tilings it gives ----------------------------------------------
+# --- the orientation file and its first patterns -------------------------------------------------
 
 def read_values(path):
     with open(path, encoding="ascii") as f:
@@ -554,93 +554,51 @@ def read_values(path):
     return [v.strip() for line in text.splitlines() for v in line.split(",") if v.strip()]
 
 
-def tilings(values, painted=None):
-    """The search's complete boards for the 693 values, in the order it finds them, each as
-    {(x, y): orientation number}.
-
-    The same depth-first search as the program's: the first empty cell in column order is the
-    target, orientations in file order, one copy of each piece. painted, if given, is told of
-    every placement and removal as the program paints it: painted(cells, piece), with piece 0 for
-    a removal, which paints the cells white."""
-    painted = painted or (lambda cells, piece: None)
-    numbers = [int(v) for v in values[:693]]
-    piece_of = [0] * 64
-    offsets = [[] for _ in range(64)]
-    for n in range(1, 64):
-        record = numbers[(n - 1) * 11:n * 11]
-        piece_of[n] = record[0]
-        offsets[n] = [(record[1 + 2 * i], record[2 + 2 * i]) for i in range(5)]
-    board = {}
-    for x in range(0, 12):
-        for y in range(0, 8):
-            board[(x, y)] = 0 if x == 0 or (1 <= x <= 10 and 1 <= y <= 6) else 99
-    left = {p: 1 for p in range(1, 13)}
-    left[0] = 0
-    stack = []
-    target = (1, 1)
-    orient = 0
-    while True:
-        orient += 1
-        if orient > 63:
-            if not stack:
-                return
-            target, orient = stack.pop()
-            left[piece_of[orient]] += 1
-            for dx, dy in offsets[orient]:
-                board[(target[0] + dx, target[1] + dy)] = 0
-            painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], 0)
-            continue
-        piece = piece_of[orient]
-        if left[piece] == 0:
-            continue
-        if any(board[(target[0] + dx, target[1] + dy)] != 0 for dx, dy in offsets[orient][1:]):
-            continue
-        left[piece] -= 1
-        stack.append((target, orient))
-        for dx, dy in offsets[orient]:
-            board[(target[0] + dx, target[1] + dy)] = orient
-        painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], piece)
-        if len(stack) == 12:
-            yield {cell: board[cell] for cell in board if 1 <= cell[0] <= 10 and 1 <= cell[1] <= 6}
-            # As after a pause: the last piece comes off and the search goes on from its anchor.
-            target, orient = stack.pop()
-            left[piece_of[orient]] += 1
-            for dx, dy in offsets[orient]:
-                board[(target[0] + dx, target[1] + dy)] = 0
-            painted([(target[0] + dx, target[1] + dy) for dx, dy in offsets[orient]], 0)
-            continue
-        x, y = target
-        while board[(x, y)] != 0:
-            y += 1
-            if y >= 7:
-                y, x = 1, x + 1
-        target, orient = (x, y), 0
+FIRST_PATTERNS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "first-patterns.txt")
 
 
-def first_tiling(values):
-    """The search's first complete board, or None if the values give none."""
-    return next(tilings(values), None)
+def _first_patterns():
+    """The sections of first-patterns.txt, which the reference search wrote: {title: [line]}."""
+    sections = {}
+    with open(FIRST_PATTERNS, encoding="ascii") as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            if line[0].isalpha():
+                title = line.strip()
+                sections[title] = []
+            else:
+                sections[title].append([int(n) for n in line.split()])
+    return sections
 
 
-def expected_colours(values, pattern=1):
-    """{(x, y): colour} of the given pattern (1 is the first) of these values."""
-    found = None
-    for number, tiling in enumerate(tilings(values), start=1):
-        if number == pattern:
-            found = tiling
-            break
-    if found is None:
-        raise TestFailure(f"the orientation file has no pattern {pattern}")
-    piece_of = {n: int(values[(n - 1) * 11]) for n in range(1, 64)}
-    return {cell: PIECE_COLOURS[piece_of[orient]] for cell, orient in found.items()}
+def _board(rows):
+    return {(x + 1, y + 1): n for y, row in enumerate(rows) for x, n in enumerate(row)}
 
 
-def check_pattern(image, values, pattern=1):
-    """The screenshot shows the black frame and, inside it, that pattern cell by cell."""
+def pattern_orientations(pattern=1):
+    """{(x, y): orientation number} of the shipped table's pattern 1 or 2."""
+    return _board(_first_patterns()[f"orientations {pattern}"])
+
+
+def expected_colours(pattern=1):
+    """{(x, y): colour} of the shipped table's pattern 1 or 2."""
+    return {cell: PIECE_COLOURS[piece] for cell, piece in _board(_first_patterns()[f"pieces {pattern}"]).items()}
+
+
+def painted_between_the_first_patterns():
+    """{(x, y): piece} of every cell the search paints from the first pattern's pause to the
+    second pattern, with the piece it is painted with last (0: a removal, white)."""
+    return {(x, y): piece for x, y, piece in _first_patterns()["painted 1 2"]}
+
+
+def check_pattern(image, pattern=1):
+    """The screenshot shows the black frame and, inside it, the shipped table's pattern 1 or 2
+    cell by cell."""
     frame = find_board_frame(image)
     centres = cell_centres(frame)
     wrong = []
-    for cell, colour in sorted(expected_colours(values, pattern).items()):
+    for cell, colour in sorted(expected_colours(pattern).items()):
         seen = image.pixel(*centres[cell])
         if seen != colour:
             wrong.append(f"cell {cell}: {seen} instead of {colour}")
@@ -649,8 +607,8 @@ def check_pattern(image, values, pattern=1):
     return frame
 
 
-def check_first_pattern(image, values):
-    return check_pattern(image, values, 1)
+def check_first_pattern(image):
+    return check_pattern(image, 1)
 
 
 def run_to_first_pattern(server, app, pattern_timeout):

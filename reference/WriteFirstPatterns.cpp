@@ -1,0 +1,40 @@
+// itanarabe-first-patterns: prints the first two patterns of ita_data2.txt in the current folder, as the tests in X expect them.
+#include "app/Form1Events.h"
+#include "core/Program.h"
+#include "core/QuietPlatform.h"
+#include "platform/DiskInput.h"
+#include "reference/FirstPatterns.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Start-up only: the table is read exactly as the program reads it.
+class LoadingPlatform final : public QuietPlatform {
+public:
+    std::string failure;
+
+    OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
+    void reportFailure(const std::string& message) override { failure = message; }
+};
+
+} // namespace
+
+int main()
+{
+    LoadingPlatform platform;
+    Program program(platform);
+    Form1Events::load(program);
+    if (program.ended()) {
+        std::fprintf(stderr, "itanarabe-first-patterns: %s\n", platform.failure.c_str());
+        return 1;
+    }
+    const std::string text = firstPatternsText(program.state);
+    if (text.empty()) {
+        std::fprintf(stderr, "itanarabe-first-patterns: the table gives no second pattern\n");
+        return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
