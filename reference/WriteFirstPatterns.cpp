@@ -1,4 +1,5 @@
-// itanarabe-first-patterns: prints the first two patterns of ita_data2.txt in the current folder, as the tests in X expect them.
+// itanarabe-first-patterns: prints the first two patterns of ita_data2.txt in the current folder, as the tests in X
+// expect them.
 #include "app/Form1Events.h"
 #include "core/Program.h"
 #include "core/QuietPlatform.h"
