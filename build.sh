@@ -51,6 +51,7 @@ test_packages=(
     openbox
     mutter
     kwin-wayland
+    sway
 )
 package_packages=(
     debhelper

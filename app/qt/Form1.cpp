@@ -221,16 +221,17 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     new MenuKeys(*this);
 
     // The stored size is the client area below the menu bar, so every control fits at its
-    // designed place. The window opens just large enough for it and may be made larger, its
-    // controls keeping their places, but never smaller than that. The limit is set before the
-    // window exists on the screen and the layout sets none of its own later: a platform that
-    // cannot enforce limits (offscreen) warns only when they change on a window it shows.
+    // designed place. The window is exactly as large as its layout asks, everything in it
+    // included, and neither larger nor smaller: its controls have fixed places and the canvas
+    // maps its space to whole pixels, so more room would only be empty. Told so (its least and
+    // its most size alike), a tiling desktop floats it whole rather than cutting it to a tile.
+    // The size is set before the window exists on the screen and the layout sets none of its
+    // own later: a platform that cannot enforce limits (offscreen) warns only when they change
+    // on a window it shows. Asked for explicitly: left to itself, Qt would open it no wider than
+    // two thirds of a small screen, cutting off the Run button.
     centralWidget()->setFixedSize(twipsToPixels(9945), twipsToPixels(6750));
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    // Asked for explicitly: left to itself, Qt would open it no wider than two thirds of a small
-    // screen, cutting off the Run button.
-    resize(sizeHint());
-    setMinimumSize(size());
+    setFixedSize(sizeHint());
     move(twipsToPixels(1995), twipsToPixels(1905));
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real program under GNOME's and Plasma's own compositors, mutter (headless) and KWin
-(virtual backend), each with its own focus handling, typed on through the compositor itself.
+(virtual backend), each with its own focus handling, typed on through the compositor itself; and
+under sway, a tiling desktop.
 
     compositor_test.py --program build/bin/itanarabe [-k kwin_menu_quit_at_a_pause]
 
@@ -16,6 +17,7 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
   window obeys the menus' keys afterwards.
 - The same with a launch token the compositor never gave: the window shows and obeys as ever; and
   with one too long for the protocol, left unused with one line.
+- Under sway, a tiling desktop, beside a window open already: the window shows whole.
 - Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
   sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
 
@@ -23,6 +25,7 @@ Run it with Debian's python3, which has pyatspi.
 """
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -183,6 +186,33 @@ class Session(unittest.TestCase):
         for pattern in range(1, patterns + 1):
             told = [u for u in spoken if f"パターン番号 {pattern}" in u]
             self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
+
+    def test_sway_the_window_is_whole_beside_a_tiled_window(self):
+        """A tiling desktop with a window open already: the next one comes beside it, in a tile of
+        half the screen (508 pixels wide) where the program's window needs 663. The window must show
+        whole, every pixel it made (and so Run and Abort) on the screen."""
+        with d.RuntimeFolder() as folder, atspi.Session(), compositors.Sway(folder) as sway:
+            x.require_tools("weston-terminal")
+            filler = subprocess.Popen(["weston-terminal"], env=sway.env(dict(folder.env(), SHELL="/bin/sh")),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      preexec_fn=x._die_with_parent)
+            try:
+                def window_of(pid):
+                    return next((w for w in sway.windows() if w["pid"] == pid and w["made"][2] > 0), None)
+
+                x.wait_for("the first window on sway", lambda: window_of(filler.pid), PATTERN_TIMEOUT)
+                with x.App(d.Display(sway, folder, {}), self.program, self.folder_path) as app:
+                    window = x.wait_for("the program's window on sway", lambda: window_of(app.proc.pid),
+                                        PATTERN_TIMEOUT, app=app)
+                    _, _, shown_width, shown_height = window["shown"]
+                    _, _, made_width, made_height = window["made"]
+                    self.assertTrue(shown_width >= made_width and shown_height >= made_height,
+                                    f"sway shows {shown_width} x {shown_height} of the window's "
+                                    f"{made_width} x {made_height}: {sway.windows()}")
+                    self.assertFalse(window_of(filler.pid)["floating"], f"the first window tiled: {sway.windows()}")
+                    self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+            finally:
+                x._stop(filler)
 
     # A token the compositor never gave, as a hostile environment may hold: the window asks with
     # it, is refused, and runs and obeys as ever.

@@ -1,5 +1,6 @@
 """The desktops' own compositors for the session tests: GNOME's mutter (headless) and Plasma's KWin
-(virtual backend), each with its own focus handling and a keyboard the test types on.
+(virtual backend), each with its own focus handling and a keyboard the test types on; and sway
+(wlroots' headless backend), a tiling desktop, whose layout the test reads.
 
 Keys go in through what each compositor itself offers for remote input, so they reach the focused
 Wayland window exactly as a keyboard's do, with the compositor's own focus changes in between:
@@ -15,10 +16,14 @@ atspi.Session must be open first: both compositors need its session bus.
 
 import ctypes
 import ctypes.util
+import glob
+import json
 import os
+import pwd
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
@@ -295,3 +300,114 @@ class KWin(_Compositor):
         if fake is not None:
             fake.close()
         self._fake = None
+
+
+class Sway(x.ServerLog):
+    """sway with one 1024 x 768 output and no Xwayland, its windows tiled side by side as they
+    come. sway will not run as root: a test run as root starts it as nobody, in a runtime folder of
+    that user's own, and its clients reach it by the socket's whole path. tree() is its layout."""
+
+    NAME = "sway"
+    OUTPUT = (1024, 768)
+
+    def __init__(self, folder, start_timeout=30.0):
+        self.folder = folder
+        self.start_timeout = start_timeout
+        self.proc = None
+        self.root = None
+        self.socket = None
+
+    def __enter__(self):
+        x.require_tools("sway", "swaymsg")
+        self._open_log()
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        self.root = tempfile.mkdtemp(prefix="itanarabe-sway-")
+        runtime = os.path.join(self.root, "runtime")
+        os.mkdir(runtime, 0o700)
+        config = os.path.join(self.root, "config")
+        with open(config, "w", encoding="ascii") as f:
+            f.write(f"output HEADLESS-1 resolution {self.OUTPUT[0]}x{self.OUTPUT[1]}\nxwayland disable\n")
+        user = None
+        if os.geteuid() == 0:
+            user = pwd.getpwnam("nobody")
+            for path in (self.root, runtime, config):
+                os.chown(path, user.pw_uid, user.pw_gid)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.root, "XDG_RUNTIME_DIR": runtime,
+               "WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1", "WLR_LIBINPUT_NO_DEVICES": "1",
+               "WLR_RENDERER": "pixman"}
+
+        def start_child():
+            if user is not None:
+                os.setgroups([])
+                os.setgid(user.pw_gid)
+                os.setuid(user.pw_uid)
+            # After the change of user, which clears it.
+            x._die_with_parent()
+
+        self.proc = subprocess.Popen(["sway", "-c", config], env=env, stdin=subprocess.DEVNULL, stdout=self._log,
+                                     stderr=subprocess.STDOUT, preexec_fn=start_child)
+
+        def ready():
+            if self.proc.poll() is not None:
+                raise x.TestFailure(f"sway ended ({self.proc.returncode}): {self.log()[-3000:]}")
+            sockets = [p for p in glob.glob(os.path.join(runtime, "wayland-*")) if not p.endswith(".lock")]
+            ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
+            return (sockets[0], ipc[0]) if sockets and ipc else None
+
+        self.socket, self.ipc = x.wait_for("sway's sockets", ready, self.start_timeout, interval=0.05)
+
+    def __exit__(self, *exc):
+        if self.proc is not None:
+            x._stop(self.proc)
+            self.proc = None
+        if self.root is not None:
+            shutil.rmtree(self.root, ignore_errors=True)
+            self.root = None
+        self._close_log()
+        return False
+
+    def env(self, extra=None):
+        """The environment of a Wayland client of this compositor alone."""
+        env = dict(os.environ)
+        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
+                     "ITANARABE_UNPACED"):
+            env.pop(name, None)
+        env["WAYLAND_DISPLAY"] = self.socket
+        env["QT_QPA_PLATFORM"] = "wayland"
+        x.add_sanitizer_options(env)
+        env.update(extra or {})
+        return env
+
+    def tree(self):
+        done = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", "get_tree"], capture_output=True, text=True,
+                              timeout=30)
+        if done.returncode != 0:
+            raise x.TestFailure(f"swaymsg failed: {done.stderr}")
+        return json.loads(done.stdout)
+
+    def windows(self):
+        """Every window of a client: its process, whether it floats, the part of it that shows
+        (window_rect) and the size the client made it (geometry), each (x, y, width, height)."""
+        found = []
+
+        def walk(node, floating):
+            if node.get("pid"):
+                rect = lambda r: (r["x"], r["y"], r["width"], r["height"])  # noqa: E731
+                found.append({"pid": node["pid"], "floating": floating, "shown": rect(node["window_rect"]),
+                              "made": rect(node["geometry"])})
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+
+        walk(self.tree(), False)
+        return found

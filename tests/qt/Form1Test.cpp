@@ -365,19 +365,24 @@ TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderAndRoundThePanelWhil
     }
 }
 
-TEST_F(Form1Layout, WindowCannotBeMadeSmallerThanItsControlsNeed)
+// Its least and most sizes alike tell the desktop that its size is fixed, so that a tiling desktop
+// floats it whole (tests/desktop has it under sway).
+TEST_F(Form1Layout, WindowIsTheSizeItsLayoutAsksForNoSmallerAndNoLarger)
 {
     Form1 form;
     form.show();
     const QSize opened = form.size();
+    EXPECT_EQ(opened, form.sizeHint());
     EXPECT_EQ(form.minimumSize(), opened);
+    EXPECT_EQ(form.maximumSize(), opened);
     const QRect client(form.centralWidget()->mapTo(&form, QPoint(0, 0)), form.centralWidget()->size());
+    EXPECT_GE(opened.height(), client.bottom() + 1) << "the client area whole, below the menu bar";
     form.resize(200, 150);
     EXPECT_EQ(form.size(), opened);
     form.resize(opened + QSize(40, 30));
-    EXPECT_EQ(form.size(), opened + QSize(40, 30)) << "larger it may be";
+    EXPECT_EQ(form.size(), opened);
     form.resize(opened.width() - 1, opened.height() + 10);
-    EXPECT_EQ(form.width(), opened.width());
+    EXPECT_EQ(form.size(), opened);
     // The controls keep their places whatever the size.
     EXPECT_EQ(QRect(form.centralWidget()->mapTo(&form, QPoint(0, 0)), form.centralWidget()->size()), client);
     EXPECT_EQ(form.Command1()->geometry(), QRect(568, 8, 73, 25));
