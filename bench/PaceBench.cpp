@@ -97,7 +97,7 @@ public:
         form.Picture1()->removeEventFilter(this);
     }
 
-    // Load, show, choose, Run: returns when the program has ended.
+    // Load, show, choose, Run: returns when the program has ended or the search has tried everything.
     void run(SearchPace::Speed speed)
     {
         Form1Events::load(program);

@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/FormState.h"
 #include "core/Platform.h"
+#include "core/SearchWatcher.h"
 
 #include <cstdint>
 #include <exception>
@@ -69,6 +70,11 @@ public:
 
     // Set while the Run button's handler is running the search, so a second press does nothing.
     bool searchRunning = false;
+
+    // Told of each run's start, patterns and end; none: nobody is told.
+    SearchWatcher* watcher = nullptr;
+    // Placements and removals of the run under way, or of the last one.
+    std::int64_t moves = 0;
 
 private:
     void failNoThrow(const char* message) noexcept;

@@ -395,7 +395,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform.searching = true;
     Form1Events::command1Click(program);
-    check(program.ended() && platform.endCalls == 1, "the search returned without ending the program");
+    // It ends the program when it fails or is stopped; when it has tried everything it returns
+    // and the window stays.
+    const bool ended = platform.failureReports > 0 || platform.stoppedByUs;
+    check(program.ended() == ended && platform.endCalls == (ended ? 1 : 0),
+          ended ? "the search went on after a failure or Quit"
+                : "the search ended the program when it had tried everything");
     if (keepsRules)
         check(platform.failureReports == 0, "a table that keeps the rules made the search fail", platform.failure);
     if (platform.failureReports == 0 && !platform.stoppedByUs)

@@ -21,6 +21,8 @@ void PatternPause(Program& program)
     FormState& s = program.state;
     program.platform.beep();
     s.PatternCount = s.PatternCount + 1;
+    if (program.watcher != nullptr)
+        program.watcher->patternFound(s);
     program.platform.setText(Control::Text1, patternText(s.PatternCount));
     program.platform.setVisible(Control::Frame1, true);
     WaitForNext(program);

@@ -41,6 +41,7 @@ void place(Program& program)
     s.StackOrient[s.Depth] = s.OrientNo;
     s.Depth = s.Depth + 1;
     SelectPieceColor(program);
+    ++program.moves;
     setCells(program, "配置", COVERED, s.PieceColor);
 }
 
@@ -57,20 +58,30 @@ void advanceTarget(FormState& s)
 }
 
 // Takes the last piece off the board and makes its anchor and orientation current again, so the
-// search goes on with the orientation after it. With nothing on the board the search is over.
-void back(Program& program)
+// search goes on with the orientation after it. With nothing on the board the search is over:
+// false.
+bool back(Program& program)
 {
     FormState& s = program.state;
     if (s.Depth == 0)
-        program.endProgram();
+        return false;
     s.Depth = s.Depth - 1;
     s.CurX = s.StackX[s.Depth];
     s.CurY = s.StackY[s.Depth];
     s.OrientNo = s.StackOrient[s.Depth];
     s.PieceNo = s.PieceOf[s.OrientNo];
     s.PieceLeft[s.PieceNo] = s.PieceLeft[s.PieceNo] + 1;
+    ++program.moves;
     // The same cells place() covered from this anchor, so none of them can fail now.
     setCells(program, "取り外し", EMPTY, kWhite);
+    return true;
+}
+
+// Everything has been tried: the board is empty, and the window stays with the totals.
+void finish(Program& program)
+{
+    if (program.watcher != nullptr)
+        program.watcher->searchFinished(program.state);
 }
 
 } // namespace
@@ -83,6 +94,9 @@ void RunSearch(Program& program)
     s.PatternCount = 0;
     s.CurX = 1;
     s.CurY = 1;
+    program.moves = 0;
+    if (program.watcher != nullptr)
+        program.watcher->searchStarted(s);
     for (;;) {
         s.OrientNo = 0; // NEW TARGET
         for (;;) {
@@ -90,8 +104,10 @@ void RunSearch(Program& program)
             program.pump();
             s.OrientNo = s.OrientNo + 1;
             if (s.OrientNo > kOrientationCount) {
-                back(program);
-                continue;
+                if (back(program))
+                    continue;
+                finish(program);
+                return;
             }
             s.PieceNo = s.PieceOf[s.OrientNo];
             if (s.PieceLeft[s.PieceNo] == 0 || !fits(s))
@@ -100,7 +116,7 @@ void RunSearch(Program& program)
             if (s.Depth != kPieceCount)
                 break;
             PatternPause(program);
-            back(program);
+            back(program); // twelve pieces lie on the board
         }
         advanceTarget(s);
     }

@@ -147,3 +147,24 @@ std::string verdictText(const TilingVerdict& verdict)
         return first + " と同じ盤面";
     return first + " の" + relationText(verdict.relation);
 }
+
+void TilingRecord::searchStarted(const FormState& state)
+{
+    m_catalog.clear();
+    m_verdict = TilingVerdict{};
+    if (m_next != nullptr)
+        m_next->searchStarted(state);
+}
+
+void TilingRecord::patternFound(const FormState& state)
+{
+    m_verdict = m_catalog.add(state.PatternCount, pieceGridOf(state));
+    if (m_next != nullptr)
+        m_next->patternFound(state);
+}
+
+void TilingRecord::searchFinished(const FormState& state)
+{
+    if (m_next != nullptr)
+        m_next->searchFinished(state);
+}

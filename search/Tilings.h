@@ -1,6 +1,8 @@
 // Which tiling a pattern is: a new one, or the mirror image or half turn of a pattern found before.
 #pragma once
 
+#include "core/SearchWatcher.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -107,3 +109,25 @@ std::string relationText(TilingRelation relation);
 // The verdict in words: 「新しい敷き詰め (3 番目)」, 「パターン 149 の上下反転」, 「パターン 2 の左右反転」,
 // 「パターン 5 の180°回転」, 「パターン 7 と同じ盤面」.
 std::string verdictText(const TilingVerdict& verdict);
+
+// The program's catalog: made anew at each Run, told of each pattern by the search (the program's
+// watcher, Program::watcher, is this record). The window reads it, and is told itself through the
+// watcher it gives: after the catalog has the pattern, so that verdict() is this pattern's, and
+// before the pattern's number shows.
+class TilingRecord final : public SearchWatcher {
+public:
+    explicit TilingRecord(SearchWatcher* next = nullptr) : m_next(next) {}
+
+    void searchStarted(const FormState& state) override;
+    void patternFound(const FormState& state) override;
+    void searchFinished(const FormState& state) override;
+
+    const TilingCatalog& catalog() const { return m_catalog; }
+    // The last pattern's verdict; its tiling is 0 before the first pattern of a run.
+    const TilingVerdict& verdict() const { return m_verdict; }
+
+private:
+    SearchWatcher* m_next;
+    TilingCatalog m_catalog;
+    TilingVerdict m_verdict;
+};

@@ -1,7 +1,8 @@
-// The whole search of the shipped file, with Next pressed at every pause, on a counting platform.
+// The whole search of the shipped file, with Next pressed at every pause, on a counting platform, and Run again.
 #include "DataFiles.h"
 #include "FakePlatform.h"
 #include "reference/ReferenceSearch.h"
+#include "search/Tilings.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,11 @@ Tiling mirrored(const Tiling& t, bool acrossColumns, bool acrossRows)
 
 } // namespace
 
-TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
+TEST(CompleteRun, FindsEvery9356PatternOnceEachTellsItsTilingAndStaysForRunAgain)
 {
     FakeSession session(FakePlatform::Mode::Count);
+    TilingRecord record;
+    session.program.watcher = &record;
     session.serve(shippedText());
     std::set<Tiling> found;
     std::vector<std::string> faults;
@@ -101,10 +104,16 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
     EXPECT_EQ(session.program.pumpCount(), counts.pumps);
     EXPECT_EQ(session.platform.lastText(), "    9356");
     EXPECT_EQ(counts.failures, 0);
-    EXPECT_EQ(counts.ends, 1);
-    EXPECT_TRUE(session.program.ended());
-    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(counts.ends, 0) << "the window stays when everything has been tried";
+    EXPECT_FALSE(session.program.ended());
+    EXPECT_FALSE(session.program.searchRunning);
     EXPECT_EQ(session.program.state.Depth, 0);
+    EXPECT_EQ(session.program.moves, plain.placements + plain.removals);
+    // The program's catalog of the run: each tiling and its three images.
+    EXPECT_EQ(record.catalog().patternCount(), 9356);
+    EXPECT_EQ(record.catalog().distinctCount(), 2339);
+    for (const DistinctTiling& tiling : record.catalog().tilings())
+        EXPECT_EQ(tiling.images.size(), 3u) << "pattern " << tiling.firstPattern;
     EXPECT_EQ(counts.outlines, 3);
     EXPECT_EQ(counts.coloredCells, counts.whiteCells) << "every piece placed is taken off again";
     EXPECT_EQ(counts.coloredCells % 5, 0);
@@ -125,4 +134,16 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachAndEndsWithStatusZero)
         missingImages += !found.contains(mirrored(t, true, true));
     }
     EXPECT_EQ(missingImages, 0);
+
+    // Run again: from the start, counted anew; Quit at its first pattern ends with status 0.
+    session.platform.setScript({{Trigger::everyWait(), Action::quit()}});
+    session.run();
+    EXPECT_EQ(session.program.state.PatternCount, 1);
+    EXPECT_EQ(record.catalog().patternCount(), 1);
+    EXPECT_EQ(record.verdict(), (TilingVerdict{TilingRelation::New, 1, 1}));
+    const ReferenceCounts toFirst = referenceSearch(start, 1);
+    EXPECT_EQ(session.program.moves, toFirst.placements + toFirst.removals);
+    EXPECT_TRUE(session.program.ended());
+    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_EQ(session.platform.counts().ends, 1);
 }

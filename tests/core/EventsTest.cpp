@@ -109,9 +109,10 @@ TEST(Events, QuitBeforeRunEndsAndRunThenDoesNothing)
 TEST(Events, HandlersDoNothingOnceTheProgramHasEnded)
 {
     FakeSession session;
-    session.serve(tableText({})); // ends at its 64th pump
+    session.serve(tableText({}));
     session.load();
     session.run();
+    Form1Events::m2Click(session.program);
     ASSERT_TRUE(session.program.ended());
     Program& p = session.program;
     // Values no handler would leave, so that any of them working would show.

@@ -127,38 +127,115 @@ TEST_F(ThreeStraightPieces, RemovalClearsTheBoardCodesAndRestoresTheTarget)
     EXPECT_EQ(s.OrientNo, 3);
 }
 
-TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenEndsWithoutPausing)
+// What the search tells its watcher, in order, with the moves and patterns counted at each point.
+struct WatchedEvent {
+    std::string what;
+    std::int64_t moves = 0;
+    int patterns = 0;
+    bool operator==(const WatchedEvent&) const = default;
+};
+
+void PrintTo(const WatchedEvent& e, std::ostream* out)
+{
+    *out << e.what << " after " << e.moves << " moves, " << e.patterns << " patterns";
+}
+
+class RecordingWatcher final : public SearchWatcher {
+public:
+    explicit RecordingWatcher(Program& program) : m_program(program) {}
+    void searchStarted(const FormState& s) override { note("started", s); }
+    void patternFound(const FormState& s) override { note("pattern", s); }
+    void searchFinished(const FormState& s) override { note("finished", s); }
+    std::vector<WatchedEvent> events;
+
+private:
+    void note(const char* what, const FormState& s) { events.push_back({what, m_program.moves, s.PatternCount}); }
+    Program& m_program;
+};
+
+TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenStaysWithoutPausing)
 {
     FakeSession session;
+    RecordingWatcher watcher(session.program);
+    session.program.watcher = &watcher;
     loadAndRun(session, threeStraightPieces());
     const FakePlatform& platform = session.platform;
-    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_FALSE(session.program.ended()) << "the window stays when everything has been tried";
+    EXPECT_FALSE(session.program.searchRunning);
     EXPECT_EQ(platform.counts().failures, 0);
+    EXPECT_EQ(platform.counts().ends, 0);
     EXPECT_EQ(platform.counts().beeps, 0);
     EXPECT_EQ(platform.counts().pauses, 0);
     EXPECT_EQ(platform.counts().waits, 0);
     EXPECT_GT(platform.counts().coloredCells, 15);
     EXPECT_EQ(platform.counts().coloredCells, platform.counts().whiteCells);
-    EXPECT_EQ(platform.calls().back(), Call::end(0));
-    ASSERT_GE(platform.calls().size(), 2u);
-    EXPECT_EQ(platform.calls().end()[-2], Call::simple(CallKind::Pump));
+    EXPECT_EQ(platform.calls().back(), Call::simple(CallKind::Pump));
     EXPECT_EQ(session.program.state.Depth, 0);
     for (int x = 1; x <= 10; ++x) {
         for (int y = 1; y <= 6; ++y)
             EXPECT_EQ(session.program.state.Board[x][y], EMPTY) << "Board[" << x << "][" << y << "]";
     }
     EXPECT_TRUE(platform.oddities().empty()) << platform.oddities().front();
+    const std::int64_t moves = (platform.counts().coloredCells + platform.counts().whiteCells) / 5;
+    EXPECT_EQ(session.program.moves, moves);
+    EXPECT_EQ(watcher.events, (std::vector<WatchedEvent>{{"started", 0, 0}, {"finished", moves, 0}}));
+
+    // Run again: the same search from the start, counted anew.
+    const std::vector<Call> first = searchCalls(session);
+    const std::size_t before = platform.calls().size();
+    session.run();
+    const std::vector<Call>& all = platform.calls();
+    ASSERT_GT(all.size(), before);
+    EXPECT_EQ(std::vector<Call>(all.begin() + static_cast<std::ptrdiff_t>(before) + 3, all.end()), first)
+        << "after its frame, the second run draws what the first did";
+    EXPECT_EQ(session.program.moves, moves);
+    EXPECT_EQ(watcher.events.size(), 4u);
+    EXPECT_EQ(watcher.events.back(), (WatchedEvent{"finished", moves, 0}));
+    EXPECT_FALSE(session.program.ended());
 }
 
-TEST(Search, EndsAtOnceWhenNoOrientationCanBePlacedOnCellOneOne)
+TEST(Search, StopsAtOnceWhenNoOrientationCanBePlacedOnCellOneOne)
 {
     FakeSession session;
     loadAndRun(session, tableText({})); // piece 0 only
     std::vector<Call> expected;
     addPumps(expected, 64);
-    expected.push_back(Call::end(0));
     EXPECT_EQ(searchCalls(session), expected);
-    EXPECT_EQ(session.program.exitStatus(), 0);
+    EXPECT_FALSE(session.program.ended());
+    EXPECT_EQ(session.program.moves, 0);
+}
+
+TEST(Search, TellsItsWatcherOfEachPatternCountedAndBeforeItsNumberShows)
+{
+    FakeSession session;
+    RecordingWatcher watcher(session.program);
+    std::vector<std::string> textsWhenTold;
+    struct TextAtPattern final : SearchWatcher {
+        FakeSession* session = nullptr;
+        RecordingWatcher* inner = nullptr;
+        std::vector<std::string>* texts = nullptr;
+        void searchStarted(const FormState& s) override { inner->searchStarted(s); }
+        void patternFound(const FormState& s) override
+        {
+            texts->push_back(session->platform.lastText());
+            inner->patternFound(s);
+        }
+        void searchFinished(const FormState& s) override { inner->searchFinished(s); }
+    } textAtPattern;
+    textAtPattern.session = &session;
+    textAtPattern.inner = &watcher;
+    textAtPattern.texts = &textsWhenTold;
+    session.program.watcher = &textAtPattern;
+    loadAndRun(session, shippedText(), {{Trigger::inPause(1), Action::next()}, {Trigger::inPause(2), Action::quit()}});
+    ASSERT_EQ(watcher.events.size(), 3u);
+    EXPECT_EQ(watcher.events[0], (WatchedEvent{"started", 0, 0}));
+    EXPECT_EQ(watcher.events[1].what, "pattern");
+    EXPECT_EQ(watcher.events[1].patterns, 1);
+    EXPECT_EQ(watcher.events[2].what, "pattern");
+    EXPECT_EQ(watcher.events[2].patterns, 2);
+    EXPECT_GT(watcher.events[2].moves, watcher.events[1].moves);
+    EXPECT_EQ(textsWhenTold, (std::vector<std::string>{"", "    1"})) << "told before the number shows";
+    EXPECT_EQ(session.program.moves * 5, session.platform.counts().coloredCells + session.platform.counts().whiteCells);
 }
 
 TEST(Search, NeverPlacesPieceZero)
