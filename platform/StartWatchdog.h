@@ -6,15 +6,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 
 // Starting, the program waits on servers of the session inside Qt: the display server, the
 // session's D-Bus bus, the accessibility bus. One that accepts the connection and never answers
 // holds the program for ever, with no window and no word. A watchdog is armed for the whole start;
 // if the start is not over by its deadline, it ends the program from a thread of its own: one
-// line on standard error naming the step that was under way and, where Linux tells it, the socket
-// the start's thread was waiting on, and status 1.
+// line on standard error naming the step that was under way and the servers that step uses, and
+// status 1.
 class StartWatchdog {
 public:
     // What the watchdog does at the deadline, given the line to report. The program's writes the
@@ -50,6 +49,5 @@ private:
     std::string m_step;
     bool m_armed = true;
     bool m_fired = false;
-    const pid_t m_watched; // the thread that made the watchdog, the one the start runs on
-    std::thread m_thread;  // last: started once everything it reads is set
+    std::thread m_thread; // last: started once everything it reads is set
 };

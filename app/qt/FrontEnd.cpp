@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QString>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,7 @@ namespace {
 // Settings by environment that no user sets but the tests: the start's deadline, shortened.
 constexpr const char* kStartSecondsVariable = "ITANARABE_START_SECONDS";
 
-// How long the start may take before the watchdog ends it. A desktop starts Qt and paints the
+// How long the start may take before the watchdog ends it. A desktop starts Qt and takes the
 // window within a second or two, a loaded one within a few; a server that has not answered by
 // this time will not. It stays under half a minute with room for the line to be written.
 constexpr int kStartSeconds = 20;
@@ -99,12 +100,13 @@ std::string accessibilityBus()
                                             : std::string("(セッションの D-Bus が教えるもの)"));
 }
 
-// Ends the start's watch at the first paint of any of the program's windows: the window, or the
-// failure box where the start failed. Whatever Qt waits on before the first paint, the window is
-// up once it has been painted.
-class FirstPaint final : public QObject {
+// Ends the start's watch once one of the program's windows (the window, or the failure box where
+// the start failed) is made and handed to the display server: shown, and a round trip with the
+// server done after it. Whether the desktop then shows it at once, minimised or on another
+// virtual desktop, and when it asks for a paint, is the desktop's: the program's start is over.
+class WindowHandedOver final : public QObject {
 public:
-    explicit FirstPaint(StartWatchdog& watchdog) : m_watchdog(watchdog)
+    explicit WindowHandedOver(StartWatchdog& watchdog) : m_watchdog(watchdog)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -112,9 +114,18 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && object->isWidgetType()) {
-            m_watchdog.disarm();
+        const auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
             QCoreApplication::instance()->removeEventFilter(this);
+            // A widget hears of its showing before Qt asks the server to map it: the round trip
+            // waits until show() is over and the loop runs.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QGuiApplication::sync();
+                    m_watchdog.disarm();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -122,6 +133,18 @@ protected:
 private:
     StartWatchdog& m_watchdog;
 };
+
+// Why the platform Qt started on cannot show the window, as the end of a line naming it; empty
+// when it can. Qt's vkkhrdisplay platform shows windows drawn with Vulkan alone: a window of
+// widgets is made there, painted, and never reaches the screen.
+std::string whatThePlatformLacks()
+{
+    if (QGuiApplication::primaryScreen() == nullptr)
+        return " には画面がありません";
+    if (QGuiApplication::platformName() == QLatin1String("vkkhrdisplay"))
+        return " は Vulkan で描く窓しか出せません";
+    return {};
+}
 
 // Qt shows a text in a font that lacks its characters as boxes, with no word why: the window's
 // texts need a Japanese font, which a Debian desktop may well not have.
@@ -164,19 +187,19 @@ int runFrontEnd(int argc, char** argv)
     QtMessages::install();
     QApplication app(argc, argv);
     QtMessages::applicationStands();
-    if (QGuiApplication::primaryScreen() == nullptr) {
+    if (const std::string missing = whatThePlatformLacks(); !missing.empty()) {
         const QString platform = QGuiApplication::platformName();
         QtMessages::writeLine("itanarabe: Qt のプラットフォーム " +
                               quoteOutsideText(platform.toStdString(), static_cast<std::uint64_t>(platform.size())) +
-                              " には画面がありません\n");
+                              missing + "\n");
         // As without a display: a platform plugin that started without its device is half an
         // application, with nothing to close or save, and what it holds is its own.
         ::_exit(1);
     }
     checkJapaneseFont();
 
-    watchdog.step("窓を最初に描く前。使うもの: " + displayServers() + "、" + sessionBus() + "、" + accessibilityBus());
-    const FirstPaint firstPaint(watchdog);
+    watchdog.step("窓を出すところ。使うもの: " + displayServers() + "、" + sessionBus() + "、" + accessibilityBus());
+    const WindowHandedOver handedOver(watchdog);
     Form1 form;
     QtPlatform platform(form);
     platform.setPaced(pacing.paced);

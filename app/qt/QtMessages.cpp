@@ -81,7 +81,7 @@ std::vector<std::string> pluginsTried()
     }
     if (names.empty()) {
         const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-        names.push_back(asked.isEmpty() ? "xcb" : asked.left(32).toStdString());
+        names.push_back(asked.isEmpty() ? "xcb" : asked.toStdString()); // the quote bounds it
     }
     return names;
 }

@@ -3,18 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -79,50 +73,4 @@ TEST(StartWatchdog, NeverFiresOnceDisarmedNorWhenDestroyedBeforeItsDeadline)
     // Its thread woke at once: nothing waited for the hour.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10min);
     EXPECT_TRUE(reports.lines.empty());
-}
-
-// The thread that made the watchdog waits in poll on a local socket whose server never answers:
-// the line names the socket's path. The watchdog may look at this thread before it has entered
-// the poll, and then names no socket: each try gives it a longer deadline, until it has seen the
-// thread in the poll.
-TEST(StartWatchdog, NamesTheSocketTheStartIsWaitingOn)
-{
-    char folder[] = "/tmp/itanarabe-watchdog-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/silent";
-    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(server, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 64), 0);
-
-    std::vector<std::string> lines;
-    bool named = false;
-    for (int attempt = 1; attempt <= 40 && !named; ++attempt) {
-        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(client, 0);
-        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        Reports reports;
-        {
-            StartWatchdog watchdog(std::chrono::milliseconds(attempt * attempt), "waiting",
-                                   [&](const std::string& line) {
-                                       reports.expiry()(line);
-                                       ::shutdown(client, SHUT_RDWR); // ends the poll below
-                                   });
-            pollfd waiting{client, POLLIN, 0};
-            ASSERT_EQ(::poll(&waiting, 1, 60000), 1) << "no report within a minute";
-        }
-        ASSERT_EQ(reports.lines.size(), 1u);
-        lines.push_back(reports.lines[0]);
-        named = reports.lines[0].find("答えを待っていたソケット: " + path + ")") != std::string::npos;
-        ::close(client);
-        if (const int accepted = ::accept(server, nullptr, nullptr); accepted >= 0)
-            ::close(accepted);
-    }
-    EXPECT_TRUE(named) << "the last line: " << lines.back();
-    ::close(server);
-    ::unlink(path.c_str());
-    ::rmdir(folder);
 }

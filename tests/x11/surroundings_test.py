@@ -4,16 +4,20 @@ window, servers of the session that accept and never answer, standard output a c
 Japanese font.
 
     surroundings_test.py --program build/bin/itanarabe --data data/ita_data2.txt
-                         [-k settings|servers|messages|pipe|font]
+                         [-k settings|servers|window_manager|messages|pipe|font]
 
 settings: a scale factor or font resolution outside what gives a usable window, or a platform with
-no screen, ends the program at once with status 1 and one line of its own naming the setting and
+no screen or none that shows widgets, ends the program at once with status 1 and one line of its own naming the setting and
 its value; never an abort, never a process without a window.
 
 servers: a session D-Bus bus, an accessibility bus or a Wayland socket that accepts the connection
 and never answers (or answers garbage, or closes at once): the program ends with status 1 within
 its start's deadline (shortened here by ITANARABE_START_SECONDS) and says in one line what it was
 waiting for; a message Qt prints before ending the program itself reaches stderr.
+
+window_manager: a window manager that starts the window minimised or on another virtual desktop,
+where the window is never painted: the program's start is over once the window is handed to the
+X server, and it runs on past its deadline.
 
 messages: a message Qt repeats is printed three times, then counted.
 
@@ -107,14 +111,21 @@ class Settings(unittest.TestCase):
         self.assertIn(named, lines[0])
         self.assertEqual(err.count("\n"), 1, f"more than the one line: {err!r}")
 
-    def test_settings_linuxfb_without_a_framebuffer_ends_with_a_line(self):
+    def check_platform_without_a_window(self, platform, named):
         with folder_with_data() as folder:
-            status, err, _ = run([], offscreen_env({"QT_QPA_PLATFORM": "linuxfb:fb=/nonexistent/fb0"}), folder)
+            status, err, _ = run([], offscreen_env({"QT_QPA_PLATFORM": platform}), folder)
         self.assertEqual(status, 1, f"{status}; stderr: {err!r}")
         lines = own_lines(err)
         self.assertEqual(len(lines), 1, err)
-        self.assertIn('"linuxfb"', lines[0])
+        self.assertIn(named, lines[0])
         self.assertLess(len(err), 2000, "stderr is not bounded")
+
+    def test_settings_linuxfb_without_a_framebuffer_ends_with_a_line(self):
+        self.check_platform_without_a_window("linuxfb:fb=/nonexistent/fb0", '"linuxfb"')
+
+    def test_settings_vkkhrdisplay_which_shows_no_widgets_ends_with_a_line(self):
+        # It makes the window and paints it, and nothing ever reaches a screen.
+        self.check_platform_without_a_window("vkkhrdisplay", '"vkkhrdisplay"')
 
     def test_settings_usual_values_still_apply(self):
         # A scale within the range is Qt's to apply: the program starts, and fails only at its file.
@@ -222,8 +233,17 @@ class Servers(unittest.TestCase):
         return env
 
     def test_servers_wayland_socket_that_never_answers(self):
-        with self.silent("wayland-silent") as display:
-            self.check_gives_up(self.wayland_env("wayland-silent"), "答えを待っていたソケット: " + display.path)
+        with self.silent("wayland-silent"):
+            self.check_gives_up(self.wayland_env("wayland-silent"), 'ディスプレイ WAYLAND_DISPLAY="wayland-silent"')
+
+    def test_servers_wayland_socket_named_with_controls_is_named_escaped(self):
+        # A CSI of C1, a right-to-left override and an escape: each would move or turn the rest
+        # of a terminal's line.
+        name = "wayland-\u009b2J\u202e\x1b"
+        with self.silent(name):
+            err = self.check_gives_up(self.wayland_env(name), 'WAYLAND_DISPLAY="wayland-\\u009B2J\\u202E\\x1B"')
+        line = [line for line in own_lines(err) if FONT_LINE not in line][0]
+        self.assertTrue(line.isprintable(), f"not escaped: {line!r}")
 
     def test_servers_wayland_socket_that_answers_garbage(self):
         with self.silent("wayland-garbage", "garbage"):
@@ -246,6 +266,81 @@ class Servers(unittest.TestCase):
         no_display = 'itanarabe: ディスプレイを開けません (試したもの: "wayland", WAYLAND_DISPLAY="wayland-closing")'
         self.assertTrue("Wayland" in err or no_display in err.splitlines(), f"stderr: {err!r}")
         self.assertLess(len(err), 4000, "stderr is not bounded")
+
+
+# --- a window manager that keeps the window out of sight -----------------------------------------
+
+# The deadline the program gets here, ten times what a loaded machine takes to show its window; the
+# program must still run once it has passed.
+SHOWN_SECONDS = 10
+AFTER_THE_DEADLINE = SHOWN_SECONDS + 3  # with room for a watchdog's line and its end
+
+OPENBOX_RULES = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <desktops><number>2</number></desktops>
+  <applications><application class="*">{rule}</application></applications>
+</openbox_config>
+"""
+
+
+class OpenboxWithRule(x.ServerLog):
+    """openbox on the server, with one rule for every window it manages."""
+
+    def __init__(self, server, rule):
+        self.server = server
+        self.rule = rule
+        self.proc = None
+        self.folder = None
+
+    def __enter__(self):
+        x.require_tools("openbox", "xdotool")
+        self.folder = tempfile.TemporaryDirectory(prefix="itanarabe-openbox-")
+        config = os.path.join(self.folder.name, "rc.xml")
+        with open(config, "w", encoding="ascii") as f:
+            f.write(OPENBOX_RULES.format(rule=self.rule))
+        env = self.server.env({"XDG_CONFIG_HOME": self.folder.name, "XDG_CACHE_HOME": self.folder.name})
+        self._open_log()
+        self.proc = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
+                                     preexec_fn=x._die_with_parent)
+        # Once it manages the screen, openbox tells the desktops it keeps.
+        x.wait_for("openbox in charge of the screen", self._running, 20.0, interval=0.05)
+        return self
+
+    def _running(self):
+        if self.proc.poll() is not None:
+            raise x.TestFailure(f"openbox ended ({self.proc.returncode}): {self.log()[-2000:]}")
+        return self.server.run(["xdotool", "get_num_desktops"], check=False).strip() == b"2"
+
+    def __exit__(self, *exc):
+        if self.proc is not None:
+            x._stop(self.proc)
+        self._close_log()
+        if self.folder is not None:
+            self.folder.cleanup()
+        return False
+
+
+class WindowManager(unittest.TestCase):
+    def check_still_runs(self, rule, where):
+        """The window is made and handed to the server, which the rule keeps out of sight: no paint
+        is asked for, and the program's start is over all the same."""
+        with folder_with_data() as folder, x.XServer() as server, OpenboxWithRule(server, rule):
+            env = server.env({"ITANARABE_START_SECONDS": str(SHOWN_SECONDS)})
+            with x.App(server, ARGS.program, folder, env=env) as app:
+                started = time.monotonic()
+                x.wait_for("the window made", lambda: server.run(["xdotool", "search", "--name", "^Form1$"],
+                                                                 check=False).split(), 20.0, app=app)
+                self.assertEqual(server.visible_windows("Form1"), [], f"the rule did not keep the window {where}")
+                time.sleep(max(0.0, started + AFTER_THE_DEADLINE - time.monotonic()))
+                self.assertFalse(app.exited(), f"{app.describe_status()}; stderr: {app.stderr()!r}")
+                self.assertEqual([line for line in own_lines(app.stderr()) if FONT_LINE not in line], [])
+
+    def test_window_manager_starts_the_window_minimised(self):
+        self.check_still_runs("<iconic>yes</iconic>", "minimised")
+
+    def test_window_manager_starts_the_window_on_another_desktop(self):
+        self.check_still_runs("<desktop>2</desktop>", "on the second desktop")
 
 
 # --- Qt's messages ----------------------------------------------------------------------------------
