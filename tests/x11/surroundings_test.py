@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Tests of the real program in hostile surroundings: settings by environment that leave no usable
-window, servers of the session that accept and never answer, standard output a closed pipe, no
-Japanese font.
+window, servers of the session that accept and never answer, a window manager that keeps the
+window out of sight, standard output a closed pipe, no Japanese font.
 
     surroundings_test.py --program build/bin/itanarabe --data data/ita_data2.txt
                          [-k settings|servers|window_manager|messages|pipe|font]
 
 settings: a scale factor or font resolution outside what gives a usable window, or a platform with
-no screen or none that shows widgets, ends the program at once with status 1 and one line of its own naming the setting and
-its value; never an abort, never a process without a window.
+no screen or none that shows widgets, ends the program at once with status 1 and one line of its
+own naming the setting and its value; never an abort, never a process without a window.
 
 servers: a session D-Bus bus, an accessibility bus or a Wayland socket that accepts the connection
 and never answers (or answers garbage, or closes at once): the program ends with status 1 within
