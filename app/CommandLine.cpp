@@ -25,7 +25,7 @@ CommandLine readCommandLine(int argc, const char* const* argv)
 std::string helpText(std::string_view folder)
 {
     const std::string file = std::string("\"") + kOrientationFile + "\"";
-    const std::string here = folder.empty() ? std::string("(名前は不明)") : quoteOutsideText(folder, folder.size());
+    const std::string here = folder.empty() ? std::string("(名前は不明)") : quoteWholeText(folder);
     return "使い方: itanarabe [--help | --version]\n"
            "\n"
            "10 列 × 6 行の盤に 12 種類のペントミノを 1 つずつ敷き詰める深さ優先探索を、\n"

@@ -65,9 +65,8 @@ void appendEscape(std::string& out, const char* format, unsigned value)
     out += escape;
 }
 
-} // namespace
-
-std::string quoteOutsideText(std::string_view head, std::uint64_t length, bool lengthKnown)
+// head quoted, at most `most` characters of it.
+std::string quoted(std::string_view head, std::uint64_t length, bool lengthKnown, std::size_t most)
 {
     std::string out = "\"";
     std::size_t pos = 0;
@@ -75,7 +74,7 @@ std::string quoteOutsideText(std::string_view head, std::uint64_t length, bool l
     const bool headIsAll = lengthKnown && head.size() >= length;
     if (headIsAll)
         head = head.substr(0, static_cast<std::size_t>(length));
-    while (pos < head.size() && shown < kQuotedCharacters) {
+    while (pos < head.size() && shown < most) {
         char32_t codePoint = 0;
         bool cut = false;
         const std::size_t size = sequenceAt(head.substr(pos), codePoint, cut);
@@ -101,4 +100,16 @@ std::string quoteOutsideText(std::string_view head, std::uint64_t length, bool l
     out += "…\"";
     out += lengthKnown ? " (全 " + std::to_string(length) + " バイト)" : " (" + std::to_string(length) + " バイト超)";
     return out;
+}
+
+} // namespace
+
+std::string quoteOutsideText(std::string_view head, std::uint64_t length, bool lengthKnown)
+{
+    return quoted(head, length, lengthKnown, kQuotedCharacters);
+}
+
+std::string quoteWholeText(std::string_view text)
+{
+    return quoted(text, text.size(), true, text.size());
 }

@@ -17,3 +17,6 @@ inline constexpr std::size_t kQuotedBytes = 4 * kQuotedCharacters;
 // \uHHHH, a backslash as \\: whatever the file holds, the message is plain text of bounded size
 // that reaches the end of every line it is written on.
 std::string quoteOutsideText(std::string_view head, std::uint64_t length, bool lengthKnown = true);
+// The whole text in double quotes, escaped as above and never cut: for a name the line is there
+// to give, such as the folder the program reads its data file from.
+std::string quoteWholeText(std::string_view text);

@@ -106,8 +106,12 @@ TEST(CommandLine, TheHelpSaysWhereTheFileIsReadAndWhatTheStatusesMean)
                              "  1  ", "  2  ", "man 6 itanarabe"})
         EXPECT_NE(help.find(part), std::string::npos) << part << " not in:\n" << help;
     EXPECT_NE(helpText("").find("今のフォルダ: (名前は不明)"), std::string::npos);
-    // A folder name is outside text too.
+    // A folder name is outside text too, and given whole, however long.
     EXPECT_NE(helpText("/tmp/a\nb").find("\"/tmp/a\\x0Ab\""), std::string::npos);
+    const std::string deep = "/home/太郎/" + std::string(300, 'x') + "/\u202e板並べ";
+    EXPECT_NE(helpText(deep).find("今のフォルダ: \"/home/太郎/" + std::string(300, 'x') + "/\\u202E板並べ\"\n"),
+              std::string::npos)
+        << helpText(deep);
 }
 
 TEST(CommandLine, TheVersionIsTheProgramsNameAndVersionOnOneLine)

@@ -301,7 +301,7 @@ class InstalledCopy(unittest.TestCase):
         done = run("--help")
         self.assertEqual((done.returncode, done.stderr), (0, ""), done.stdout)
         data_folder = os.path.realpath(os.path.join(prefix, "share", "itanarabe"))
-        self.assertIn("今のフォルダ: " + x.quoted(data_folder), done.stdout)
+        self.assertIn(f'今のフォルダ: "{data_folder}"\n', done.stdout)
         done = run("-platform", "offscreen")
         self.assertEqual(done.returncode, 2, done.stderr)
         self.assertIn('"-platform"', done.stderr)

@@ -168,10 +168,19 @@ class CommandLine(unittest.TestCase):
         status, out, err = run_program(["--help"], without_display(), self.folder.name)
         self.assertEqual((status, err), (0, ""), out)
         for part in ("itanarabe [--help | --version]", "--version", '"ita_data2.txt"',
-                     "今のフォルダ: " + x.quoted(os.path.realpath(self.folder.name)), "終了ステータス",
+                     f'今のフォルダ: "{os.path.realpath(self.folder.name)}"\n', "終了ステータス",
                      "  2  ", "man 6 itanarabe"):
             self.assertIn(part, out)
         self.assertEqual(os.listdir(self.folder.name), [], "the program left something behind")
+
+    def test_command_line_help_names_a_long_folder_whole(self):
+        # Into a pipe, as a script reads it: the folder is the program's own, past any bound on
+        # quotes of outside text.
+        deep = os.path.join(self.folder.name, "板並べ" * 20, "x" * 200)
+        os.makedirs(deep)
+        status, out, err = run_program(["--help"], without_display(), deep)
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn(f'今のフォルダ: "{os.path.realpath(deep)}"\n', out)
 
     def test_command_line_version_without_a_display(self):
         status, out, err = run_program(["--version"], without_display(), self.folder.name)
