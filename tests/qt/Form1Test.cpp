@@ -3,6 +3,7 @@
 
 #include "app/qt/SpeedMenu.h"
 
+#include "app/qt/Accessibility.h"
 #include "app/qt/Canvas.h"
 
 #include <QAbstractButton>
@@ -93,6 +94,11 @@ TEST_F(Form1Layout, WindowIsTitledAndItsClientAreaHoldsEveryControl)
     const QRect inside(QPoint(0, 0), client->size());
     for (QWidget* control : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(control->objectName().toStdString());
+        // The screen reader's notice has no face: nothing of it is drawn anywhere.
+        if (control->objectName() == QLatin1String(Notice::kObjectName)) {
+            EXPECT_TRUE(control->geometry().isEmpty());
+            continue;
+        }
         EXPECT_TRUE(inside.contains(control->geometry()));
     }
     EXPECT_TRUE(form.rect().contains(QRect(client->mapTo(&form, QPoint(0, 0)), client->size())));
