@@ -388,6 +388,13 @@ void Form1::connectEvents()
     connect(m_m13, &QAction::triggered, this, [this] { forward(Form1Events::m13Click); });
     connect(m_m14, &QAction::triggered, this, [this] { forward(Form1Events::m14Click); });
     connect(m_m2, &QAction::triggered, this, [this] { forward(Form1Events::m2Click); });
+    // 「1 手進める」 at a pause (held, the only time it is enabled there) goes on from the pattern as
+    // Next does, by the one move it grants, and the search holds after it: a step that waited for
+    // Next would be spent with the others as a burst.
+    connect(m_speedMenu->m37(), &QAction::triggered, this, [this] {
+        if (m_Frame1->isVisible())
+            forward(Form1Events::command2Click);
+    });
 }
 
 void Form1::closeEvent(QCloseEvent* event)

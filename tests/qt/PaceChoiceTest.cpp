@@ -46,6 +46,26 @@ void whenHeldNext(PacedSession& s, std::function<void()> action)
     whenHeldAfter(s, s.qt.holdCount(), std::move(action));
 }
 
+// As whenHeldNext, for a hold that must come at once: not there within turns of the event loop, it
+// is a failure, and the program ends.
+void whenHeldNextWithin(PacedSession& s, int turns, std::function<void()> action, std::int64_t holdsBefore = -1)
+{
+    if (holdsBefore < 0)
+        holdsBefore = s.qt.holdCount();
+    post([&s, turns, holdsBefore, action = std::move(action)]() mutable {
+        if (s.program.ended())
+            return;
+        if (s.qt.holding() && s.qt.holdCount() > holdsBefore) {
+            action();
+        } else if (turns <= 0) {
+            ADD_FAILURE() << "no hold came";
+            s.form.m2()->trigger();
+        } else {
+            whenHeldNextWithin(s, turns - 1, std::move(action), holdsBefore);
+        }
+    });
+}
+
 // The canvas's picture at each of the first patterns, with the search unpaced, made once.
 const std::vector<QImage>& firstUnpacedPictures()
 {
@@ -268,6 +288,41 @@ TEST_F(PaceChoice, AStepThatCompletesAPatternPausesAndHeldAfterNextTheSearchWait
     ASSERT_EQ(s.pictures.size(), 2u);
     EXPECT_TRUE(s.pictures[0] == expected[0]) << "the pattern a step completed";
     EXPECT_TRUE(s.pictures[1] == expected[1]);
+}
+
+TEST_F(PaceChoice, AStepAtAPauseWhileHeldGoesOnFromThePatternByOneMoveAndHoldsThere)
+{
+    PacedSession s;
+    int steps = 0;
+    std::function<void(std::int64_t)> step = [&](std::int64_t white) {
+        whenHeldNextWithin(s, 1000, [&, white] {
+            ++steps;
+            EXPECT_FALSE(s.form.Frame1()->isVisible()) << "step " << steps << ": the pause goes on";
+            EXPECT_EQ(s.qt.whiteFillCount() - white, kCells) << "step " << steps << ": one piece taken off";
+            EXPECT_EQ(s.cellsDrawn(), s.cellsAtPause[0] + steps * kCells) << "step " << steps;
+            EXPECT_FALSE(s.form.Picture1()->hasPending()) << "step " << steps << " not on the screen";
+            if (steps == 2) {
+                s.form.m2()->trigger();
+                return;
+            }
+            const std::int64_t whiteNow = s.qt.whiteFillCount();
+            s.key(Qt::Key_Period);
+            step(whiteNow);
+        });
+    };
+    s.onPause = [&](int) {
+        post([&] {
+            s.key(Qt::Key_P);
+            ASSERT_TRUE(s.speed().m37()->isEnabled());
+            const std::int64_t white = s.qt.whiteFillCount();
+            s.key(Qt::Key_Period);
+            step(white);
+        });
+    };
+    EXPECT_EQ(s.runAndPressRun(), 0);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(s.pauses, 1);
+    EXPECT_EQ(s.cellsDrawn(), s.cellsAtPause[0] + 2 * kCells) << "drawn after Quit";
 }
 
 TEST_F(PaceChoice, HoldChosenAtAPauseHoldsAfterNextAndQuitThenEndsTheProgram)
