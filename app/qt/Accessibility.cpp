@@ -3,6 +3,7 @@
 
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
+#include "app/qt/MenuAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -141,6 +142,8 @@ public:
 // shows a picture of the board; the pattern panel groups the number with Next and Abort.
 QAccessibleInterface* roleFactory(const QString& className, QObject* object)
 {
+    if (QAccessibleInterface* menus = menuAccessible(object))
+        return menus;
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr)
         return nullptr;

@@ -90,7 +90,7 @@ class Session(unittest.TestCase):
         come before the popup that the compositor maps for the one before, which no user's keys do.
         KWin's late keyboard for a popup comes with the key after it whatever the gap, so these
         waits keep the case that needs the menus to stay open along the bar."""
-        roles = (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM")
+        roles = atspi.MENU_ITEMS
         firsts = [atspi.find(window, roles, name) for name in cls.MENU_FIRST_ITEMS]
         bar = len(cls.MENU_FIRST_ITEMS) + 1  # the menus and 「終了」
         place = None  # on the bar, from the left, while the menus have the keyboard
@@ -143,7 +143,7 @@ class Session(unittest.TestCase):
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
             with x.App(d.Display(compositor, folder, {}), self.program, self.folder_path) as app:
                 window = self.shown(bus, app)
-                roles = (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM")
+                roles = atspi.MENU_ITEMS
                 fastest = atspi.find(window, roles, "最速")
                 normal = atspi.find(window, roles, "ふつう")
                 self.type_into_the_menus(compositor, window, app, "F10", "Right", "Down", "Down", "Down", "Return")

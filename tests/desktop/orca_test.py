@@ -17,7 +17,8 @@ what it was sent.
 
 Before Run, with the canvas focused, the keys of the speeds and the hold, each once the one before
 it has been heard: 4, P, -, P, 1, + must each be spoken once as what they changed to (「最速」,
-「一時停止」, 「はやく」, 「再開」, 「ゆっくり」, 「ふつう」), with no failure of Orca's.
+「一時停止」, 「はやく」, 「再開」, 「ゆっくり」, 「ふつう」), with no failure of Orca's. Down through the
+menu 「速度」, each speed must be spoken selected or not, and 「一時停止」 not checked.
 
 Each case starts a session of its own, in a process of its own. Run it with Debian's python3, which has
 pyatspi.
@@ -124,6 +125,42 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
             times = sum(1 for _, n in KEYS_AND_NEWS if n == news)
             heard = [u for u in spoken if news in u]
             self.assertEqual(len(heard), times, f"{news} spoken {len(heard)} times; Orca spoke {spoken}")
+
+    @x.takes_turns("orca")
+    def test_the_speed_menus_items_say_whether_they_are_checked(self):
+        folder_path = os.path.dirname(os.path.abspath(ARGS.program))
+        with d.RuntimeFolder() as folder, x.XServer() as server, \
+                atspi.Session(display=server.display) as bus, \
+                screenreader.WindowManager(server, folder) as wm, \
+                screenreader.Orca(folder, server.env()) as orca:
+            with x.App(d.Display(server, folder), os.path.abspath(ARGS.program), folder_path) as app:
+                window = bus.application(app)
+                form = server.find_window("Form1", app=app)
+                x.wait_for("the window manager to give the window the keyboard",
+                           lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
+                time.sleep(KEY_GAP)
+                hold = atspi.find(window, atspi.MENU_ITEMS, "一時停止")
+                # F10 opens 「板サイズ」, Right 「速度」 at ゆっくり; Down through the speeds to 「一時停止」.
+                for key in ("F10", "Right", "Down", "Down", "Down", "Down"):
+                    server.key(key)
+                    time.sleep(KEY_GAP)
+                atspi.wait_until("「一時停止」 highlighted", lambda: atspi.focused(hold), KEY_TIMEOUT, app)
+                server.key("Escape")
+                time.sleep(KEY_GAP)
+                atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
+            log = orca.stop()
+        spoken = screenreader.utterances(log)
+        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+        # What Orca says of each item as it is highlighted: from its name up to the next item's.
+        names = ("ゆっくり", "ふつう", "はやく", "最速", "一時停止")
+        starts = [next((i for i, u in enumerate(spoken) if u.startswith(name)), None) for name in names]
+        self.assertNotIn(None, starts, f"an item not spoken; Orca spoke {spoken}")
+        said = [" ".join(spoken[start:end]) for start, end in zip(starts, [*starts[1:], len(spoken)])]
+        expected = ("not selected", "selected", "not selected", "not selected", "not checked")
+        for name, words, what in zip(names, expected, said):
+            told = words in what and (words.startswith("not ") or f"not {words}" not in what)
+            self.assertTrue(told, f"{name} spoken as {what!r}, not {words!r}; Orca spoke {spoken}")
 
 
 if __name__ == "__main__":

@@ -275,6 +275,63 @@ TEST_F(SpeedMenuItems, EveryKeyWorksWhereverTheFocusIsAndTakesNoKeyTheControlsOr
             EXPECT_NE(key[0].key(), Qt::Key(used)) << key.toString().toStdString();
 }
 
+// To a screen reader the speeds are radio buttons, one of a group, and the hold a check box: Qt's
+// AT-SPI bridge tells a checkable menu item only once it is checked. Each is the menu's child at
+// its own place, as the menu's item at the bar is the menu's parent.
+TEST_F(SpeedMenuItems, TheSpeedsAreRadioButtonsAndTheHoldACheckBoxAmongTheMenusItems)
+{
+    Form1 form;
+    SpeedMenu& speed = *form.speedMenu();
+    form.show();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(speed.m3());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    const QAccessible::Role roles[] = {QAccessible::RadioButton, QAccessible::RadioButton, QAccessible::RadioButton,
+                                       QAccessible::RadioButton, QAccessible::Separator,   QAccessible::CheckBox,
+                                       QAccessible::MenuItem};
+    const char* names[] = {"ゆっくり", "ふつう", "はやく", "最速", "", "一時停止", "1 手進める"};
+    const char* keys[] = {"1", "2", "3", "4", "", "P", "."};
+    ASSERT_EQ(menu->childCount(), static_cast<int>(std::size(roles)));
+    for (int i = 0; i < menu->childCount(); ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* item = menu->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), roles[i]);
+        EXPECT_EQ(item->object(), speed.m3()->actions().at(i));
+        EXPECT_EQ(item->text(QAccessible::Name).toStdString(), names[i]);
+        EXPECT_EQ(item->text(QAccessible::Accelerator).toStdString(), keys[i]);
+        EXPECT_EQ(menu->indexOfChild(item), i);
+        EXPECT_EQ(item->parent(), menu);
+        EXPECT_TRUE(item->state().invisible) << "the menu is closed";
+    }
+    QAccessibleInterface* opener = menu->parent();
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(opener->object(), speed.m3()->menuAction());
+    EXPECT_EQ(opener->text(QAccessible::Name), QStringLiteral("速度"));
+    EXPECT_EQ(opener->child(0), menu);
+
+    // Pressed as a screen reader presses it, an item chooses as a click does; the step does
+    // nothing while the search is not held.
+    QAccessibleInterface* fastest = menu->child(3);
+    ASSERT_NE(fastest->actionInterface(), nullptr);
+    EXPECT_EQ(fastest->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    fastest->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(speed.pace().speed(), Speed::Fastest);
+    EXPECT_TRUE(fastest->state().checked);
+    EXPECT_FALSE(menu->child(1)->state().checked);
+    QAccessibleInterface* step = menu->child(6);
+    EXPECT_TRUE(step->actionInterface()->actionNames().isEmpty());
+    step->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(speed.pace().stepsLeft(), 0);
+
+    // The size menu's items stay plain items.
+    QAccessibleInterface* sizes = QAccessible::queryAccessibleInterface(form.m1());
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_EQ(sizes->childCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sizes->child(i)->role(), QAccessible::MenuItem);
+}
+
 // The shows of one widget.
 class ShowCounter final : public QObject {
 public:

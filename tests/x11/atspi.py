@@ -42,6 +42,9 @@ MENU_ITEM = "ROLE_MENU_ITEM"
 TEXT = "ROLE_TEXT"
 LABEL = "ROLE_LABEL"
 FILLER = "ROLE_FILLER"
+# The items of a drop-down menu: the window gives its checkable ones the roles of a radio button
+# (one of a group) and a check box, the nearest that Qt's AT-SPI bridge has.
+MENU_ITEMS = (MENU_ITEM, "ROLE_RADIO_BUTTON", "ROLE_CHECK_BOX")
 
 # Buttons and menu items name the action that presses them differently across toolkits and
 # versions; these are tried in order, then the object's first action.

@@ -89,7 +89,7 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             speeds = ("ゆっくり", "ふつう", "はやく", "最速")
 
             def item(name):
-                return atspi.find(window, (atspi.MENU_ITEM, "ROLE_CHECK_MENU_ITEM", "ROLE_RADIO_MENU_ITEM"), name)
+                return atspi.find(window, atspi.MENU_ITEMS, name)
 
             def checked(name):
                 return "checked" in atspi.state_names(item(name))
