@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/FrontEnd.h"
 #include "platform/DiskInput.h"
+#include "platform/ErrorOutput.h"
 #include "platform/StandardStreams.h"
 
 #include <cerrno>
@@ -22,9 +23,8 @@ int printOut(const std::string& text)
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
         return 0;
-    const std::string line =
-        std::string("itanarabe: 標準出力に書き込めません: ") + (errno != 0 ? std::strerror(errno) : "?") + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    ErrorOutput::write(std::string("itanarabe: 標準出力に書き込めません: ") +
+                       (errno != 0 ? std::strerror(errno) : "?") + "\n");
     return 1;
 }
 
@@ -34,6 +34,7 @@ int main(int argc, char** argv)
 {
     if (!openClosedStandardStreams())
         return 1;
+    ErrorOutput::open();
 
     const CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
@@ -42,8 +43,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::Version:
         return printOut(versionText());
     case CommandLine::Action::Refuse: {
-        const std::string refusal = refusalLine(line.refused);
-        std::fwrite(refusal.data(), 1, refusal.size(), stderr);
+        ErrorOutput::write(refusalLine(line.refused));
         return kUsageStatus;
     }
     case CommandLine::Action::Run:

@@ -1,7 +1,8 @@
 // The start's watchdog: one thread that sleeps until the deadline or until the start is over.
 #include "platform/StartWatchdog.h"
 
-#include <cerrno>
+#include "platform/ErrorOutput.h"
+
 #include <unistd.h>
 
 StartWatchdog::StartWatchdog(std::chrono::milliseconds limit, std::string firstStep, Expiry expiry)
@@ -54,14 +55,6 @@ void StartWatchdog::watch()
 
 void StartWatchdog::expire(const std::string& line)
 {
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
+    ErrorOutput::write(line);
     ::_exit(1);
 }

@@ -34,8 +34,9 @@ public:
     bool armed() const;
 
     // Writes the line on standard error, with write(2) alone, since the thread that is stuck may
-    // hold any lock of the C library's, and ends the process with status 1 without running any of
-    // its exit handlers, which could wait for that same thread.
+    // hold any lock of the C library's, and waiting a bounded time at most for a reader (see
+    // ErrorOutput); then ends the process with status 1 without running any of its exit
+    // handlers, which could wait for that same thread.
     [[noreturn]] static void expire(const std::string& line);
 
 private:

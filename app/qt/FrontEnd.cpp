@@ -8,6 +8,7 @@
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 #include "pieces/QuotedText.h"
+#include "platform/ErrorOutput.h"
 #include "platform/StartWatchdog.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -36,8 +36,7 @@ constexpr int kStartSeconds = 20;
 
 void writeLine(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    ErrorOutput::write(line);
 }
 
 // The start's deadline, kStartSeconds unless ITANARABE_START_SECONDS asks for fewer (the tests of

@@ -3,13 +3,13 @@
 
 #include "app/MessageTally.h"
 #include "pieces/QuotedText.h"
+#include "platform/ErrorOutput.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -47,8 +47,7 @@ HandlerState& state()
 
 void writeLocked(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    ErrorOutput::write(line);
 }
 
 // Held while the application starts: what the platform plugins say about connecting, which comes

@@ -8,6 +8,7 @@
 #include "app/qt/SpeedMenu.h"
 #include "core/Failure.h"
 #include "platform/DiskInput.h"
+#include "platform/ErrorOutput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,8 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
-
-#include <cstdio>
 
 QtPlatform::QtPlatform(Form1& form)
     : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_framePacer(m_steadyClock, [&form] {
@@ -228,9 +227,7 @@ void QtPlatform::endProgram(int status)
 
 void QtPlatform::reportFailure(const std::string& message)
 {
-    const std::string line = "itanarabe: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    ErrorOutput::write("itanarabe: " + message + "\n");
     const QString platform = QGuiApplication::platformName();
     if (!m_failureBoxAlways && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
         return;

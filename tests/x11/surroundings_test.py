@@ -27,6 +27,7 @@ font: without any Japanese font the program says so once on stderr, naming the p
 with one it says nothing.
 """
 
+import contextlib
 import os
 import shutil
 import socket
@@ -383,6 +384,59 @@ class Pipe(unittest.TestCase):
 
     def test_pipe_version_into_a_closed_pipe(self):
         self.check_closed_pipe("--version")
+
+
+@contextlib.contextmanager
+def full_pipe():
+    """A pipe filled to the brim, whose reader stays open and never reads: what a program's
+    standard error is when whoever started it stopped reading. The write end blocks, as a pipe
+    a shell makes does."""
+    read_end, write_end = os.pipe()
+    try:
+        os.set_blocking(write_end, False)
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(write_end, b"x" * 65536)
+        os.set_blocking(write_end, True)
+        yield write_end
+    finally:
+        os.close(write_end)
+        os.close(read_end)
+
+
+class FullStandardError(unittest.TestCase):
+    """Writing a message never keeps the program from going on or from ending."""
+
+    def setUp(self):
+        self.folder = folder_with_data()
+        self.addCleanup(self.folder.cleanup)
+        self.runtime = tempfile.mkdtemp(prefix="itanarabe-runtime-")
+        os.chmod(self.runtime, 0o700)
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+
+    def start(self, env, stderr):
+        proc = subprocess.Popen([ARGS.program], cwd=self.folder.name, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=stderr, preexec_fn=x._die_with_parent)
+        self.addCleanup(x._stop, proc)
+        return proc
+
+    def test_pipe_stderr_full_the_watchdog_still_ends_a_hang(self):
+        with full_pipe() as stderr, SilentServer(os.path.join(self.runtime, "wayland-silent")):
+            env = offscreen_env({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-silent",
+                                 "XDG_RUNTIME_DIR": self.runtime, "ITANARABE_START_SECONDS": str(START_SECONDS)})
+            proc = self.start(env, stderr)
+            try:
+                status = proc.wait(timeout=START_SECONDS + START_MARGIN)
+            except subprocess.TimeoutExpired:
+                raise x.TestFailure("the program did not end: stuck writing its line") from None
+        self.assertEqual(status, 1)
+
+    def test_pipe_stderr_full_with_every_debug_message_the_window_still_shows(self):
+        with full_pipe() as stderr, x.XServer() as server:
+            proc = self.start(server.env({"QT_LOGGING_RULES": "*.debug=true", "XDG_RUNTIME_DIR": self.runtime}),
+                              stderr)
+            server.find_window("Form1", timeout=60.0)
+            self.assertIsNone(proc.poll(), f"the program ended with {proc.returncode}")
 
 
 # --- fonts ---------------------------------------------------------------------------------------------
