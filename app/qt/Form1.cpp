@@ -7,6 +7,7 @@
 #include "app/qt/Canvas.h"
 #include "app/qt/LaunchActivation.h"
 #include "app/qt/MenuKeys.h"
+#include "app/qt/PictureMenu.h"
 #include "app/qt/SpeedMenu.h"
 #include "app/qt/WindowPlace.h"
 #include "core/Program.h"
@@ -240,6 +241,7 @@ Form1::~Form1() = default;
 void Form1::attach(Program& program)
 {
     m_program = &program;
+    m_pictureMenu->setCellSize([&program] { return program.state.CellSize; });
 }
 
 bool Form1::focusLeft(const QWidget& area) const
@@ -362,6 +364,9 @@ void Form1::buildMenus()
 
     m_speedMenu = new SpeedMenu(*this, *bar, *centralWidget());
     m_speedMenu->m3()->setFont(uiFont());
+
+    m_pictureMenu = new PictureMenu(*this, *bar);
+    m_pictureMenu->m4()->setFont(uiFont());
 
     // Quit is a command on the bar itself, with no menu under it.
     m_m2 = bar->addAction(QStringLiteral("終了"));

@@ -10,6 +10,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class PictureMenu;
 class QPushButton;
 class SpeedMenu;
 
@@ -49,6 +50,8 @@ public:
     QAction* m2() const { return m_m2; }
     // 「速度」, between the size menu and Quit: the pace of the live search.
     SpeedMenu* speedMenu() const { return m_speedMenu; }
+    // 「画像」, before Quit: the board's picture kept, and the tilings found so far.
+    PictureMenu* pictureMenu() const { return m_pictureMenu; }
 
 protected:
     // Closing by the window frame ends the program like Quit; otherwise a running search would go
@@ -79,6 +82,7 @@ private:
     QAction* m_m14 = nullptr;
     QAction* m_m2 = nullptr;
     SpeedMenu* m_speedMenu = nullptr;
+    PictureMenu* m_pictureMenu = nullptr;
 };
 
 // The program's life in the window: Load runs StartUp before the window first shows; a failure

@@ -1,6 +1,7 @@
 // Tests of the Form1 window: layout, texts, colors, fonts, focus order, menus, icon and event wiring.
 #include "WindowSession.h"
 
+#include "app/qt/PictureMenu.h"
 #include "app/qt/SpeedMenu.h"
 
 #include "app/qt/Accessibility.h"
@@ -394,16 +395,18 @@ TEST_F(Form1Layout, WindowIsTheSizeItsLayoutAsksForNoSmallerAndNoLarger)
     EXPECT_EQ(form.Command1()->geometry(), QRect(568, 8, 73, 25));
 }
 
-// The speed menu between them has checks and keys of its own (SpeedMenuTest).
+// The speed menu and the picture menu between them have keys of their own (SpeedMenuTest,
+// PictureMenuTest).
 TEST_F(Form1Layout, MenuBarHasTheSizeMenuAndQuitWithoutChecksOrShortcuts)
 {
     Form1 form;
     QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0], form.m1()->menuAction());
     EXPECT_EQ(bar[0]->text(), QStringLiteral("板サイズ"));
     EXPECT_EQ(bar[1], form.speedMenu()->m3()->menuAction());
-    bar.removeAt(1);
+    EXPECT_EQ(bar[2], form.pictureMenu()->m4()->menuAction());
+    bar.remove(1, 2);
     EXPECT_EQ(bar[1], form.m2());
     EXPECT_EQ(form.m2()->text(), QStringLiteral("終了"));
     EXPECT_EQ(form.m2()->menu(), nullptr); // a command on the bar, not a menu

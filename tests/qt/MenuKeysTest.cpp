@@ -3,6 +3,7 @@
 
 #include "app/qt/Canvas.h"
 #include "app/qt/MenuKeys.h"
+#include "app/qt/PictureMenu.h"
 #include "app/qt/SpeedMenu.h"
 
 #include <QAbstractEventDispatcher>
@@ -183,9 +184,12 @@ TEST_P(MenusFromTheKeyboard, OpenTheSizeMenuOrReachQuit)
             EXPECT_GT(session.qt.waitCount(), waitsAtOpen) << "the pause has waited again meanwhile";
         }
         if (c.choice == Choice::Quit) {
-            // Right opens the speed menu beside it, and Right again goes on to Quit on the bar.
+            // Right opens the speed menu beside it, Right the picture menu, and Right again goes on
+            // to Quit on the bar.
             type(form, Qt::Key_Right);
             EXPECT_EQ(QApplication::activePopupWidget(), form.speedMenu()->m3());
+            type(form, Qt::Key_Right);
+            EXPECT_EQ(QApplication::activePopupWidget(), form.pictureMenu()->m4());
             type(form, Qt::Key_Right);
             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
             EXPECT_EQ(form.menuBar()->activeAction(), form.m2());
@@ -377,9 +381,10 @@ TEST_F(PauseAndMenus, FocusGoesToNextUnlessTheMenuBarHasTheFocusOrAMenuIsOpen)
         {"Alt: the bar has the keyboard", [](Form1& f) { type(f, Qt::Key_Alt); }, true},
         {"Alt, Down: a menu is open", [](Form1& f) { openSizeMenu(f, Opening::AltThenDown); }, true},
         {"F10: a menu is open", [](Form1& f) { openSizeMenu(f, Opening::F10); }, true},
-        {"Alt, Right, Right: Quit highlighted on the bar",
+        {"Alt, Right, Right, Right: Quit highlighted on the bar",
          [](Form1& f) {
              type(f, Qt::Key_Alt);
+             type(f, Qt::Key_Right);
              type(f, Qt::Key_Right);
              type(f, Qt::Key_Right);
          },
@@ -467,6 +472,7 @@ TEST_F(PauseAndMenus, AnInactiveWindowsFocusIsLeftWhereItIsEvenOnTheBar)
         platform.setVisible(Control::Frame1, true);
         if (onBar) {
             type(form, Qt::Key_Alt);
+            type(form, Qt::Key_Right);
             type(form, Qt::Key_Right);
             type(form, Qt::Key_Right);
             ASSERT_EQ(form.menuBar()->activeAction(), form.m2());

@@ -122,11 +122,11 @@ TEST_F(SpeedMenuItems, TheMenuStandsBetweenTheSizeMenuAndQuitWithItsItemsInOrder
     Form1 form;
     SpeedMenu& speed = *form.speedMenu();
     const QList<QAction*> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 3);
+    ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[0], form.m1()->menuAction());
     EXPECT_EQ(bar[1], speed.m3()->menuAction());
     EXPECT_EQ(bar[1]->text(), QStringLiteral("速度"));
-    EXPECT_EQ(bar[2], form.m2());
+    EXPECT_EQ(bar[3], form.m2());
 
     const QList<QAction*> items = speed.m3()->actions();
     ASSERT_EQ(items.size(), 7);
