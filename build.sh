@@ -25,6 +25,7 @@ packages=(
     googletest
     libgtest-dev
     qt6-base-dev
+    qt6-svg-dev
     libgl-dev
     fonts-ipafont-gothic
     qt6-wayland

@@ -48,8 +48,12 @@ QRect boardBox(const QImage& picture, const QRect& blankBox)
 QRect frameBox(QSize pictureSize, int cellSize)
 {
     // The frame's outer corners, as DrawFrame draws them.
-    const CanvasRect outer{98.0f, 68.0f, static_cast<float>(kBoardLeft + 10 * cellSize + 2),
-                           static_cast<float>(kBoardTop + 6 * cellSize + 3), 0, RectKind::Filled};
+    const CanvasRect outer{98.0f,
+                           68.0f,
+                           static_cast<float>(kBoardLeft + 10 * cellSize + 2),
+                           static_cast<float>(kBoardTop + 6 * cellSize + 3),
+                           0,
+                           RectKind::Filled};
     return CanvasMapping(pictureSize, kCanvasWidth, kCanvasHeight, 0, 0).pixelArea(outer);
 }
 
@@ -71,7 +75,8 @@ std::vector<ColorRects> rectanglesOf(const QImage& source, QRgb background)
     std::vector<Run> above, here;
     std::vector<ColorRects> groups;
     const auto close = [&groups](const Open& o) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const ColorRects& g) { return g.color == o.color; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const ColorRects& g) { return g.color == o.color; });
         if (group == groups.end())
             group = groups.insert(groups.end(), ColorRects{o.color, {}});
         group->rects.push_back(o.rect);

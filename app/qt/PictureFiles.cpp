@@ -1,6 +1,7 @@
 // Pictures kept by the user: the file dialog, the writing of PNG and SVG files whole, the clipboard.
 #include "app/qt/PictureFiles.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -37,7 +38,7 @@ QString firstFolder()
     return QDir::homePath();
 }
 
-bool writePng(QSaveFile& file, const Picture& picture, QString& reason)
+bool encodePng(QIODevice& out, const Picture& picture, QString& reason)
 {
     QImage image = picture.pixels();
     if (image.isNull()) {
@@ -46,27 +47,47 @@ bool writePng(QSaveFile& file, const Picture& picture, QString& reason)
     }
     image.setDotsPerMeterX(dotsPerMetre(picture.pixelRatio));
     image.setDotsPerMeterY(dotsPerMetre(picture.pixelRatio));
-    QImageWriter writer(&file, "png");
+    QImageWriter writer(&out, "png");
     if (writer.write(image))
         return true;
-    reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    reason = writer.errorString();
     return false;
 }
 
-bool writeSvg(QSaveFile& file, const Picture& picture)
+bool encodeSvg(QIODevice& out, const Picture& picture, QString& reason)
 {
     QSvgGenerator generator;
-    generator.setOutputDevice(&file);
+    generator.setOutputDevice(&out);
     generator.setSize(picture.size);
     generator.setViewBox(QRect(QPoint(0, 0), picture.size));
     generator.setResolution(static_cast<int>(std::lround(96.0 * picture.pixelRatio)));
     generator.setTitle(QStringLiteral("itanarabe"));
     generator.setDescription(QStringLiteral("板並べ"));
     QPainter painter;
-    if (!painter.begin(&generator))
-        return false;
-    picture.shapes(painter);
-    return painter.end();
+    if (painter.begin(&generator)) {
+        picture.shapes(painter);
+        if (painter.end())
+            return true;
+    }
+    reason = QStringLiteral("SVG を作れませんでした");
+    return false;
+}
+
+// Every byte, or the system's reason why not. A write that runs out of room stops short without
+// an error, and the next one says why: Qt's buffered writing would lose the first and keep a
+// shortened file.
+bool writeAll(QSaveFile& file, const QByteArray& bytes, QString& reason)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 } // namespace
@@ -104,18 +125,26 @@ bool writePicture(const QString& path, PictureType type, const Picture& picture,
         reason = QStringLiteral("同じ名前のフォルダーがあります");
         return false;
     }
+    // Made whole in memory first, so that nothing is opened on the disk for a picture that
+    // cannot be made, and every write to the disk is seen to succeed.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!(type == PictureType::Png ? encodePng(buffer, picture, reason) : encodeSvg(buffer, picture, reason)))
+            return false;
+    }
     // Never written straight under the name, even where the folder allows no file beside it.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = QStringLiteral("このフォルダーにはファイルを作れません (%1)").arg(file.errorString());
         return false;
     }
-    const bool written = type == PictureType::Png ? writePng(file, picture, reason) : writeSvg(file, picture);
-    if (written && file.commit())
+    QString why;
+    if (writeAll(file, bytes, why) && file.commit())
         return true;
-    if (reason.isEmpty())
-        reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("書き込めませんでした");
+    reason = QStringLiteral("書き込めませんでした (%1)").arg(why.isEmpty() ? file.errorString() : why);
     file.cancelWriting();
     return false;
 }

@@ -107,7 +107,7 @@ class InstalledPackage(unittest.TestCase):
                                 capture_output=True, text=True, timeout=30, check=True).stdout.split("\n")
         self.assertEqual(fields[0], "games")
         depends = {d.strip().split(" ")[0] for d in fields[1].split(",")}
-        for name in ("libqt6widgets6", "libc6", "fonts-ipafont-gothic"):
+        for name in ("libqt6widgets6", "libqt6svg6", "libc6", "fonts-ipafont-gothic"):
             self.assertIn(name, depends, f"Depends: {fields[1]}")
 
     def test_menu_entry_opens_the_window_and_quit_ends_with_0(self):
