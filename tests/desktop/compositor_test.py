@@ -10,8 +10,8 @@ runtime folder, the compositor, a D-Bus session bus with AT-SPI and, where the c
 PulseAudio with a null sink whose monitor is recorded and Orca with its debug log. Run is pressed
 through AT-SPI; every other key comes from the compositor's keyboard (see compositors.py).
 
-- The menu before Run, while the search runs and at a pause: F10, Right, Right, Return (to 「終了」
-  through the open 「速度」 menu) must end the program with status 0. KWin gives a menu the
+- The menu before Run, while the search runs and at a pause: F10, Right, Right, Right, Return (to
+  「終了」 through the open 「速度」 and 「画像」 menus) must end the program with status 0. KWin gives a menu the
   keyboard only with the next key, and takes it from the window for 4.8 ms as a menu closes.
 - 「最速」 chosen from the keyboard (F10, Right, Down three times, Return) is checked, and the
   window obeys the menus' keys afterwards.
@@ -81,7 +81,7 @@ class Session(unittest.TestCase):
                          PATTERN_TIMEOUT, app)
 
     # The first item of each menu on the bar, from the left; 「終了」 has none.
-    MENU_FIRST_ITEMS = ("２０", "ゆっくり")
+    MENU_FIRST_ITEMS = ("２０", "ゆっくり", "画像を保存...")
 
     @classmethod
     def type_into_the_menus(cls, compositor, window, app, *keys):
@@ -111,8 +111,8 @@ class Session(unittest.TestCase):
     WHEN = ("before_run", "while_running", "at_a_pause")
 
     def menu_quit(self, kind, when="at_a_pause", extra_env=None, said=None):
-        """F10, Right, Right, Return: from 「板サイズ」 through the open 「速度」 menu to 「終了」. With
-        said, the program's one line on stderr starts so; else it writes nothing there."""
+        """F10, Right, Right, Right, Return: from 「板サイズ」 through the open 「速度」 and 「画像」 menus to
+        「終了」. With said, the program's one line on stderr starts so; else it writes nothing there."""
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
             env = dict(x.UNPACED if when == "at_a_pause" else {}, **(extra_env or {}))
             with x.App(d.Display(compositor, folder, env), self.program, self.folder_path) as app:
@@ -122,7 +122,7 @@ class Session(unittest.TestCase):
                 if when == "at_a_pause":
                     self.wait_for_pattern(window, 1, app)
                     time.sleep(KEY_GAP)
-                self.type_into_the_menus(compositor, window, app, "F10", "Right", "Right", "Return")
+                self.type_into_the_menus(compositor, window, app, "F10", "Right", "Right", "Right", "Return")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
                 except x.TestFailure:
