@@ -79,6 +79,7 @@ bool MenuKeys::haveKeyboard(const QMainWindow& window)
 
 void MenuKeys::openFirstMenu()
 {
+    m_openedWithPointer = false;
     QMenuBar* bar = menuBarOf(m_window);
     if (bar == nullptr)
         return;
@@ -131,7 +132,18 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event)
     }
     // The ways the bar is left from itself: Escape, Alt again, a command of the bar chosen.
     switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // The pointer opens the menus; the keyboard is where it was, not on the bar.
+        QWidget* focus = m_window.focusWidget();
+        if (QApplication::activePopupWidget() == nullptr && focus != watched)
+            m_focusAtPointer = focus;
+        m_openedWithPointer = true;
+        break;
+    }
     case QEvent::KeyPress:
+        m_openedWithPointer = false;
+        giveFocusBackSoon();
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
         giveFocusBackSoon();
@@ -149,6 +161,11 @@ void MenuKeys::watchMenu(QObject* watched, QEvent* event)
         // Qt hands Left and Right on to the bar, which closes this menu and opens the next.
         const int key = static_cast<QKeyEvent*>(event)->key();
         m_movingAlong = key == Qt::Key_Left || key == Qt::Key_Right;
+        // Escape closes the menu and gives the bar the keyboard with the menu's item highlighted.
+        // That is where a menu opened from the keyboard came from; one the pointer opened came from
+        // the window, and Return there would open the menu again instead of pressing the button
+        // that had the focus.
+        m_escapedFromPointer = key == Qt::Key_Escape && m_openedWithPointer;
         if (watched == m_openedAlong)
             m_openedAlong = nullptr;
         break;
@@ -182,8 +199,24 @@ void MenuKeys::giveFocusBack()
     // there, and no style shows where the focus is.
     // The window's focus, whether or not it is the active window just now.
     QMenuBar* bar = menuBarOf(m_window);
-    if (bar == nullptr || m_window.focusWidget() != bar || bar->activeAction() != nullptr ||
-        QApplication::activePopupWidget() != nullptr)
+    if (bar == nullptr || QApplication::activePopupWidget() != nullptr)
+        return;
+    if (m_escapedFromPointer) {
+        m_escapedFromPointer = false;
+        m_openedWithPointer = false;
+        QWidget* back = m_focusAtPointer.data();
+        m_focusAtPointer = nullptr;
+        m_focusBefore = nullptr;
+        // The focus leaving the bar ends its keyboard use and the highlight.
+        if (m_window.focusWidget() == bar) {
+            if (back != nullptr && back->isVisible() && back->isEnabled())
+                back->setFocus(Qt::MenuBarFocusReason);
+            else
+                bar->clearFocus();
+        }
+        return;
+    }
+    if (m_window.focusWidget() != bar || bar->activeAction() != nullptr)
         return;
     QWidget* back = m_focusBefore.data();
     m_focusBefore = nullptr;

@@ -12,8 +12,10 @@ class QWidget;
 // F10 opens the window's first menu with its first item highlighted, as desktops have it, the
 // menu bar holding the keyboard as it does after Alt: Up and Down go through the menu, Left and
 // Right along the bar (on to a command there, such as Quit, that Return then chooses), Escape
-// back. Once the menus are done the focus goes back to where it was before. Made for a window
-// whose menu bar holds its menus; the window owns it.
+// back. Once the menus are done the focus goes back to where it was before. A menu opened with
+// the pointer and closed with Escape leaves the keyboard to the window, where it was, rather than
+// to the bar as Qt does after a menu opened from the keyboard. Made for a window whose menu bar
+// holds its menus; the window owns it.
 class MenuKeys final : public QObject {
 public:
     explicit MenuKeys(QMainWindow& window);
@@ -40,4 +42,10 @@ private:
     bool m_movingAlong = false;
     // The menu that Left or Right just opened, until the keyboard settles on a window again.
     QPointer<QMenu> m_openedAlong;
+    // Where the window's focus was when the pointer opened a menu of the bar, while the menus
+    // so opened are the ones in use.
+    QPointer<QWidget> m_focusAtPointer;
+    bool m_openedWithPointer = false;
+    // Escape in a menu the pointer opened: the keyboard goes back once Qt has closed it.
+    bool m_escapedFromPointer = false;
 };

@@ -318,6 +318,66 @@ TEST_F(MenuKeysTest, AMenuOpenedAlongTheBarClosesAsAnyOtherWhileAWindowHasTheKey
     }
 }
 
+// A menu opened with the pointer and closed with Escape leaves the keyboard where it was: at a
+// pause Return then presses Next, not the bar's item that Qt highlights for the keyboard.
+TEST_F(MenuKeysTest, AMenuOpenedWithThePointerAndClosedWithEscapeGivesTheKeyboardBack)
+{
+    struct Case {
+        const char* name;
+        bool atAPause;
+    };
+    const Case cases[] = {{"before Run", false}, {"at a pause", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowSession session;
+        Form1& form = session.form;
+        QMenuBar* bar = form.menuBar();
+        int nextPressed = 0;
+        const auto escapeFromTheSpeedMenu = [&](QWidget* focused) {
+            EXPECT_EQ(QApplication::focusWidget(), focused);
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(form.speedMenu()->m3()->menuAction()).center());
+            EXPECT_EQ(QApplication::activePopupWidget(), form.speedMenu()->m3()) << "opened by the pointer";
+            type(form, Qt::Key_Escape);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            postKeys([&, focused] {
+                // Offscreen, the window is made active again only some events after the popup.
+                if (QApplication::activeWindow() != &form) {
+                    form.activateWindow();
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+                }
+                EXPECT_EQ(QApplication::focusWidget(), focused) << "the keyboard is on " << focusName();
+                EXPECT_EQ(bar->activeAction(), nullptr) << "an item of the bar still highlighted";
+                EXPECT_FALSE(MenuKeys::haveKeyboard(form));
+                type(form, Qt::Key_Return);
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Return opened a menu again";
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    popup->close();
+                    form.m2()->trigger();
+                } else if (!c.atAPause) {
+                    form.m2()->trigger();
+                }
+            });
+        };
+        if (c.atAPause) {
+            session.platform.atPause(1, [&] { postKeys([&] { escapeFromTheSpeedMenu(form.Command2()); }); });
+            session.platform.atPause(2, [&] {
+                ++nextPressed;
+                post([&] { form.m2()->trigger(); });
+            });
+            EXPECT_EQ(session.runAndPressRun(), 0);
+            EXPECT_EQ(nextPressed, 1) << "Return did not press Next";
+        } else {
+            postKeys([&] {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+                escapeFromTheSpeedMenu(form.Picture1());
+            });
+            EXPECT_EQ(session.run(), 0);
+        }
+        EXPECT_TRUE(session.program.ended());
+    }
+}
+
 using PauseAndMenus = MenuKeysTest;
 
 TEST_F(PauseAndMenus, APauseThatComesWhileAMenuIsOpenLeavesItOpenAndTakesTheFocusOnceItCloses)

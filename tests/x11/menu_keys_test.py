@@ -8,6 +8,10 @@ key on its own); it must still be open a second later, while the pause goes on w
 Return choose 30; Return then presses Next, where the focus has gone back, and every cell the
 search paints on the way to the second pattern must be drawn at size 30 (the frame and the cells
 painted before stay as they were).
+
+Also at the first pattern, the menu 「速度」 opened with the pointer and closed with Escape: the
+keyboard must be back on Next, so that Return presses it and the second pattern comes, with no
+menu opened again.
 """
 
 import os
@@ -16,6 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi  # noqa: E402
 import x11harness as x  # noqa: E402
 
 # Generous for a sanitizer build on a loaded machine; a release build shows it in about a second.
@@ -93,6 +98,37 @@ class SizeMenuAtAPause(unittest.TestCase):
             image = x.wait_for("the second pattern with its new cells at size 30", second_pattern_drawn_at_30,
                                PATTERN_TIMEOUT, app=app)
             x.abort_and_expect_success(server, app, image, x.find_pattern_panel(image))
+
+    def test_a_menu_the_pointer_opened_and_escape_closed_leaves_return_to_next(self):
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        with x.XServer() as server, atspi.Session(display=server.display) as bus, \
+                x.App(server, ARGS.program, folder, env=server.env(x.UNPACED)) as app:
+            tree = bus.application(app)
+            self.window = server.find_window("Form1", app=app)
+            server.focus(self.window)
+            number = atspi.find(tree, atspi.TEXT)
+            next_button = atspi.find(tree, atspi.PUSH_BUTTON, "次へ")
+            atspi.press(atspi.find(tree, atspi.PUSH_BUTTON, "実行"))
+            atspi.wait_until("pattern 1 with Next focused", lambda: atspi.text(number).strip() == "1"
+                             and atspi.focused(next_button), PATTERN_TIMEOUT, app)
+            with atspi._quiet():
+                extents = atspi.find(tree, atspi.MENU_ITEM, "速度").queryComponent().getExtents(
+                    atspi.pyatspi.DESKTOP_COORDS)
+            server.click(extents.x + extents.width // 2, extents.y + extents.height // 2)
+            x.wait_for("「速度」 open", lambda: self.open_menus(server, app), KEY_TIMEOUT, app=app)
+            server.key("Escape")
+            x.wait_for("「速度」 closed by Escape", lambda: not self.open_menus(server, app), KEY_TIMEOUT, app=app)
+            atspi.wait_until("the keyboard back on Next", lambda: atspi.focused(next_button), KEY_TIMEOUT, app)
+            server.key("Return")
+
+            def second_pattern():
+                if self.open_menus(server, app):
+                    raise x.TestFailure("Return opened a menu again")
+                return atspi.text(number).strip() == "2"
+
+            atspi.wait_until("pattern 2 after Return", second_pattern, PATTERN_TIMEOUT, app)
+            atspi.press(atspi.find(tree, atspi.PUSH_BUTTON, "中止"))
+            self.assertEqual(app.wait(KEY_TIMEOUT), 0, f"Abort ended the program with {app.describe_status()}")
 
     def test_f10(self):
         self.check_opens_stays_open_and_chooses_30(["F10"])
