@@ -17,6 +17,8 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
   window obeys the menus' keys afterwards.
 - The same with a launch token the compositor never gave: the window shows and obeys as ever; and
   with one too long for the protocol, left unused with one line.
+- Alt+F4 before Run and at a pause, through the compositor's own shortcut (KWin with its global
+  shortcuts on), must end the program with status 0.
 - Under sway, a tiling desktop, beside a window open already: the window shows whole.
 - Patterns 1 to 3, Return for Next: exactly one sound of the theme's bell per pattern on the
   sound server, each number in exactly one utterance of Orca's, then Tab, Return on Abort.
@@ -138,6 +140,28 @@ class Session(unittest.TestCase):
                     self.assertEqual(len(lines), 1, f"stderr: {app.own_stderr()!r}")
                     self.assertTrue(lines[0].startswith(said), f"stderr: {app.own_stderr()!r}")
 
+    def alt_f4(self, kind, when):
+        """Alt+F4, the desktop's own key for closing the active window, before Run or at a pause:
+        the compositor closes the window, and the program ends with status 0 as on 「終了」. KWin
+        runs with its global shortcuts here, which are its keys for that."""
+        make = (lambda folder: compositors.KWin(folder, global_shortcuts=True)) if kind == "kwin" else COMPOSITORS[kind]
+        with d.RuntimeFolder() as folder, atspi.Session() as bus, make(folder) as compositor:
+            env = x.UNPACED if when == "at_a_pause" else {}
+            with x.App(d.Display(compositor, folder, env), self.program, self.folder_path) as app:
+                window = self.shown(bus, app)
+                if when == "at_a_pause":
+                    atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+                    self.wait_for_pattern(window, 1, app)
+                    time.sleep(KEY_GAP)
+                compositor.chord("Alt", "F4")
+                try:
+                    status = app.wait(EXIT_TIMEOUT)
+                except x.TestFailure:
+                    raise x.TestFailure(f"Alt+F4 {when} did not end the program; {compositor.NAME}'s log: "
+                                        f"{compositor.log()[-2000:]!r}") from None
+                self.assertEqual(status, 0, f"Alt+F4 ended the program with {app.describe_status()}")
+                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+
     def speed_from_the_keyboard(self, kind):
         """F10, Right into 「速度」 (its first item highlighted), Down to 「最速」, Return: checked."""
         with d.RuntimeFolder() as folder, atspi.Session() as bus, COMPOSITORS[kind](folder) as compositor:
@@ -255,6 +279,10 @@ for _kind in COMPOSITORS:
     for _when in Session.WHEN:
         setattr(Session, f"test_{_kind}_menu_quit_{_when}",
                 lambda self, kind=_kind, when=_when: self.menu_quit(kind, when))
+        # Alt+F4, which the search's pace does not change: before Run and at a pause.
+        if _when != "while_running":
+            setattr(Session, f"test_{_kind}_alt_f4_ends_the_program_{_when}",
+                    lambda self, kind=_kind, when=_when: self.alt_f4(kind, when))
 
 
 if __name__ == "__main__":

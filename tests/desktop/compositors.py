@@ -39,6 +39,8 @@ KEYS = {
     "Tab": (15, 0xFF09),
     "Escape": (1, 0xFF1B),
     "Shift": (42, 0xFFE1),
+    "Alt": (56, 0xFFE9),
+    "F4": (62, 0xFFC1),
 }
 KEY_GAP = 0.2  # seconds between keys, as a quick hand types them
 
@@ -107,6 +109,17 @@ class _Compositor(x.ServerLog):
             self._key(KEYS[name], True)
             self._key(KEYS[name], False)
             time.sleep(KEY_GAP)
+
+    def chord(self, *names):
+        """The keys held down together, as Alt+F4: pressed in order, released the other way round."""
+        for name in names:
+            if name not in KEYS:
+                raise x.TestFailure(f"no key {name!r} known to the test")
+        for name in names:
+            self._key(KEYS[name], True)
+        for name in reversed(names):
+            self._key(KEYS[name], False)
+        time.sleep(KEY_GAP)
 
 
 class Mutter(_Compositor):
@@ -265,9 +278,14 @@ class FakeInput:
 
 
 class KWin(_Compositor):
-    """kwin_wayland on its virtual backend, one output, no lock screen or global shortcuts."""
+    """kwin_wayland on its virtual backend, one output, no lock screen; with global_shortcuts its
+    own keys, such as Alt+F4 to close the active window, else none of them."""
 
     NAME = "KWin"
+
+    def __init__(self, folder, start_timeout=30.0, global_shortcuts=False):
+        super().__init__(folder, start_timeout)
+        self.global_shortcuts = global_shortcuts
 
     def __enter__(self):
         installed = shutil.which("kwin_wayland")
@@ -278,8 +296,9 @@ class KWin(_Compositor):
         copy = os.path.join(folder, "kwin_wayland")
         shutil.copy(installed, copy)  # without the file capability: see the module's text
         self._fake = None
+        shortcuts = [] if self.global_shortcuts else ["--no-global-shortcuts"]
         self._start([copy, "--virtual", "--socket", self.SOCKET, "--width", "1024", "--height", "768",
-                     "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"],
+                     "--no-lockscreen", *shortcuts, "--no-kactivities"],
                     {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
         # As with mutter: the keyboard made, and a Shift typed, before any window of the test's.
         try:
