@@ -7,7 +7,7 @@
 #                      it with apt, open it from its menu entry and as the command, purge it
 #   ./build.sh test-release  the same without the sanitizer and fuzz runs
 #   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3, then
-#                      the paced window under Xvfb (bench/paced-under-xvfb.sh)
+#                      the paced window beside its floor and the speed menu under Xvfb (bench/paced-under-xvfb.sh)
 #   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
 #                      with debhelper and check it with lintian
 #

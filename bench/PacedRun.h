@@ -25,3 +25,8 @@ struct PacedFigures {
 // quits. serverPid, if not 0, is the display server's process, whose processor time is read from
 // /proc over the same stretch. A QApplication must exist.
 PacedFigures runPaced(int frames, int serverPid);
+
+// The floor the paced window is measured against: the same search's frames at ふつう, recorded first without a screen
+// and then replayed by a minimal Qt Widgets window on the display's period, painting in each frame only the cells that
+// changed. The same figures, over the same number of frames.
+PacedFigures runFloor(int frames, int serverPid);

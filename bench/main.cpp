@@ -31,7 +31,9 @@ int usage()
                "the other, and ends with the median of each ratio, for a machine whose speed wanders.\n"
                "--paced runs the search paced in the window on the display it is given, measures FRAMES\n"
                "frames before the first pattern and prints what they cost: the program's share of a core,\n"
-               "the display server's (PID), wake-ups a second, frame gaps, start-up and peak memory.\n",
+               "the display server's (PID), wake-ups a second, frame gaps, start-up and peak memory; then\n"
+               "the same for the floor, a minimal Qt Widgets window replaying those frames at the same\n"
+               "pace, painting only the cells that change, and the ratios of the two.\n",
                stderr);
     return 2;
 }
@@ -94,30 +96,30 @@ double quantileOf(const std::vector<double>& sorted, double q)
     return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
 }
 
-int reportPaced(const PacedFigures& f)
+int reportPaced(const char* name, const PacedFigures& f)
 {
     if (!f.failure.empty()) {
-        std::fprintf(stderr, "paced run failed: %s\n", f.failure.c_str());
+        std::fprintf(stderr, "%s run failed: %s\n", name, f.failure.c_str());
         return 1;
     }
     std::vector<double> gaps = f.gapsMs;
     std::sort(gaps.begin(), gaps.end());
     const auto near = std::count_if(gaps.begin(), gaps.end(), [&](double g) { return std::abs(g - f.periodMs) <= 2; });
     const auto long2 = std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > 2 * f.periodMs; });
-    std::printf("paced frames %d over %.2f s, period %.3f ms\n", f.frames, f.seconds, f.periodMs);
-    std::printf("paced cpu program %.2f %%", f.programCpu);
+    std::printf("%s frames %d over %.2f s, period %.3f ms\n", name, f.frames, f.seconds, f.periodMs);
+    std::printf("%s cpu %.2f %%", name, f.programCpu);
     if (f.serverCpu >= 0)
         std::printf(" server %.2f %%", f.serverCpu);
     std::printf(" of a core\n");
-    std::printf("paced wake-ups %.1f a second (main thread %.1f), preemptions %.1f a second\n", f.wakeUps,
+    std::printf("%s wake-ups %.1f a second (main thread %.1f), preemptions %.1f a second\n", name, f.wakeUps,
                 f.mainWakeUps, f.preemptions);
-    std::printf("paced frame gap p5 %.2f ms p50 %.2f ms p95 %.2f ms max %.2f ms, within 2 ms of the period "
+    std::printf("%s frame gap p5 %.2f ms p50 %.2f ms p95 %.2f ms max %.2f ms, within 2 ms of the period "
                 "%.1f %%, over two periods %lld\n",
-                quantileOf(gaps, 0.05), quantileOf(gaps, 0.5), quantileOf(gaps, 0.95), quantileOf(gaps, 1.0),
+                name, quantileOf(gaps, 0.05), quantileOf(gaps, 0.5), quantileOf(gaps, 0.95), quantileOf(gaps, 1.0),
                 gaps.empty() ? 0.0 : 100.0 * static_cast<double>(near) / static_cast<double>(gaps.size()),
                 static_cast<long long>(long2));
-    std::printf("start-up to window shown %.1f ms\n", f.startUpMs);
-    std::printf("peak memory %ld KB\n", f.peakKb);
+    std::printf("%s start-up to window shown %.1f ms\n", name, f.startUpMs);
+    std::printf("%s peak memory %ld KB\n", name, f.peakKb);
     std::fflush(stdout);
     return 0;
 }
@@ -185,7 +187,15 @@ int main(int argc, char** argv)
     if (pacedFrames > 0) {
 #ifdef ITANARABE_BENCH_LIVE
         QApplication app(argc, argv);
-        return reportPaced(runPaced(pacedFrames, serverPid));
+        const PacedFigures program = runPaced(pacedFrames, serverPid);
+        if (reportPaced("paced", program) != 0)
+            return 1;
+        const PacedFigures floor = runFloor(pacedFrames, serverPid);
+        if (reportPaced("floor", floor) != 0)
+            return 1;
+        std::printf("paced program/floor cpu %.2f, wake-ups %.2f\n", program.programCpu / floor.programCpu,
+                    program.wakeUps / floor.wakeUps);
+        return 0;
 #else
         std::fputs("itanarabe-bench was built without Qt: --paced is not available\n", stderr);
         return 2;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The paced window measured on a display of its own: Xvfb started for each round, the bench's
-# --paced run on it, the server's processor time read over the same frames.
+# --paced run on it (the program, then the floor that replays its frames), the server's
+# processor time read over the same frames; then itanarabe-pace-bench, beside BENCH, on one more.
 #   bench/paced-under-xvfb.sh BENCH [ROUNDS] [FRAMES]
 set -euo pipefail
 bench=$(realpath "$1")
@@ -11,7 +12,10 @@ if ! command -v Xvfb > /dev/null; then
     exit 0
 fi
 cd "$(dirname "$bench")"
-for round in $(seq "$rounds"); do
+
+# Runs the command on a fresh Xvfb; {server} in it stands for the server's process id.
+on_xvfb() {
+    local fifo server display status=0
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5> "$fifo" 2> /dev/null &
@@ -23,10 +27,19 @@ for round in $(seq "$rounds"); do
         exit 1
     fi
     rm -f "$fifo"
-    echo "paced round $round of $rounds"
-    status=0
-    DISPLAY=:$display QT_QPA_PLATFORM=xcb "$bench" --paced "$frames" --server-pid "$server" || status=$?
+    local args=("${@//\{server\}/$server}")
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb "${args[@]}" || status=$?
     kill "$server" 2> /dev/null || true
     wait "$server" 2> /dev/null || true
     [ "$status" = 0 ] || exit "$status"
+}
+
+for round in $(seq "$rounds"); do
+    echo "paced round $round of $rounds"
+    on_xvfb "$bench" --paced "$frames" --server-pid "{server}"
 done
+pace_bench=$(dirname "$bench")/itanarabe-pace-bench
+if [ -x "$pace_bench" ]; then
+    echo "speeds"
+    on_xvfb "$pace_bench"
+fi
