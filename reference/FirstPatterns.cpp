@@ -1,4 +1,4 @@
-// The first two patterns of a table and what is painted between them, from the reference search's steps.
+// The first five patterns of a table and what is painted between the first two, from the reference search's steps.
 #include "reference/FirstPatterns.h"
 
 #include "reference/ReferenceSearch.h"
@@ -10,17 +10,18 @@
 
 std::string firstPatternsText(const FormState& start)
 {
+    constexpr int kPatterns = 5;
     constexpr int kColumns = 10;
     constexpr int kRows = 6;
     using Grid = std::array<std::array<int, kRows + 1>, kColumns + 1>; // [x][y], 1-based
     Grid orientation{};
     int filled = 0;
     int patterns = 0;
-    std::array<Grid, 2> found{};
+    std::array<Grid, kPatterns> found{};
     std::map<std::pair<int, int>, int> painted; // (x, y) -> the piece painted last, 0 for white
     bool outside = false;
 
-    const ReferenceCounts counts = referenceSearch(start, 2, [&](const ReferenceStep& step) {
+    const ReferenceCounts counts = referenceSearch(start, kPatterns, [&](const ReferenceStep& step) {
         for (int i = 0; i <= 4; ++i) {
             const int x = step.x + start.OffX[step.orientation][i];
             const int y = step.y + start.OffY[step.orientation][i];
@@ -35,15 +36,15 @@ std::string firstPatternsText(const FormState& start)
         }
         if (filled == kColumns * kRows)
             found.at(static_cast<std::size_t>(patterns++)) = orientation;
-        return patterns < 2;
+        return patterns < kPatterns;
     });
-    if (!counts.failure.empty() || outside || patterns < 2)
+    if (!counts.failure.empty() || outside || patterns < kPatterns)
         return {};
 
     std::ostringstream out;
-    out << "# The first two patterns of ita_data2.txt as the reference search finds them; written by\n"
+    out << "# The first five patterns of ita_data2.txt as the reference search finds them; written by\n"
            "# itanarabe-first-patterns, which tests/core checks it against.\n";
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < kPatterns; ++p) {
         for (const bool pieces : {false, true}) {
             out << (pieces ? "pieces " : "orientations ") << p + 1 << '\n';
             for (int y = 1; y <= kRows; ++y) {

@@ -1,4 +1,4 @@
-// itanarabe-first-patterns: prints the first two patterns of ita_data2.txt in the current folder, as the tests in X
+// itanarabe-first-patterns: prints the first five patterns of ita_data2.txt in the current folder, as the tests in X
 // expect them.
 #include "app/Form1Events.h"
 #include "core/Program.h"
@@ -33,7 +33,7 @@ int main()
     }
     const std::string text = firstPatternsText(program.state);
     if (text.empty()) {
-        std::fprintf(stderr, "itanarabe-first-patterns: the table gives no second pattern\n");
+        std::fprintf(stderr, "itanarabe-first-patterns: the table gives no fifth pattern\n");
         return 1;
     }
     std::fputs(text.c_str(), stdout);

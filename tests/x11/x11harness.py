@@ -577,12 +577,12 @@ def _board(rows):
 
 
 def pattern_orientations(pattern=1):
-    """{(x, y): orientation number} of the shipped table's pattern 1 or 2."""
+    """{(x, y): orientation number} of the shipped table's pattern 1 to 5."""
     return _board(_first_patterns()[f"orientations {pattern}"])
 
 
 def expected_colours(pattern=1):
-    """{(x, y): colour} of the shipped table's pattern 1 or 2."""
+    """{(x, y): colour} of the shipped table's pattern 1 to 5."""
     return {cell: PIECE_COLOURS[piece] for cell, piece in _board(_first_patterns()[f"pieces {pattern}"]).items()}
 
 
@@ -593,7 +593,7 @@ def painted_between_the_first_patterns():
 
 
 def check_pattern(image, pattern=1):
-    """The screenshot shows the black frame and, inside it, the shipped table's pattern 1 or 2
+    """The screenshot shows the black frame and, inside it, the shipped table's pattern 1 to 5
     cell by cell."""
     frame = find_board_frame(image)
     centres = cell_centres(frame)
