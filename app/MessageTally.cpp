@@ -8,21 +8,22 @@ bool MessageTally::isPowerOfTen(std::int64_t count)
     return count == 1;
 }
 
-MessageTally::Verdict MessageTally::tell(std::string_view message)
+MessageTally::Verdict MessageTally::tell(std::string_view message, Weight weight)
 {
+    Kinds& kinds = weight == Weight::Chatter ? m_chatter : m_warnings;
     Verdict verdict;
-    auto found = m_counts.find(std::string(message));
-    if (found == m_counts.end() && m_counts.size() >= kMostKept) {
+    auto found = kinds.counts.find(std::string(message));
+    if (found == kinds.counts.end() && kinds.counts.size() >= kMostKept) {
         verdict.other = true;
-        verdict.count = ++m_others;
+        verdict.count = ++kinds.others;
         // The first of the others is printed whole, so that the flood's kind shows.
         verdict.print = verdict.count == 1            ? Verdict::Print::Whole
                         : isPowerOfTen(verdict.count) ? Verdict::Print::Count
                                                       : Verdict::Print::Nothing;
         return verdict;
     }
-    if (found == m_counts.end())
-        found = m_counts.emplace(std::string(message), 0).first;
+    if (found == kinds.counts.end())
+        found = kinds.counts.emplace(std::string(message), 0).first;
     verdict.count = ++found->second;
     if (verdict.count <= kShownInFull) {
         verdict.print = Verdict::Print::Whole;

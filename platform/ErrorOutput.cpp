@@ -47,11 +47,9 @@ Target openTarget()
     return {STDERR_FILENO, Way::Polled};
 }
 
-const Target& target()
-{
-    static const Target opened = openTarget();
-    return opened;
-}
+// The descriptor the writes go through, and how; set by open() alone.
+Target current;
+std::atomic<bool> opened{false};
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the program for a
 // message nobody can read: held back in the writing thread while it writes, and taken if the
@@ -109,12 +107,18 @@ bool waitForRoom(int fd, std::chrono::steady_clock::time_point deadline)
 
 void ErrorOutput::open()
 {
-    target();
+    if (current.way == Way::Reopened)
+        ::close(current.fd);
+    current = openTarget();
+    dropping.store(false);
+    opened.store(true);
 }
 
 bool ErrorOutput::write(std::string_view text, std::chrono::milliseconds patience)
 {
-    const Target& to = target();
+    if (!opened.load())
+        open();
+    const Target& to = current;
     if (to.way == Way::Nowhere)
         return false;
     const auto deadline =

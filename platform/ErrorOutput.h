@@ -17,8 +17,9 @@ namespace ErrorOutput {
 // How long a write waits for room before it drops the rest.
 inline constexpr std::chrono::milliseconds kPatience{1000};
 
-// Opens the descriptor the writes go through. Called once, early in main, after the standard
-// streams are open and before any thread starts; a write before it opens it itself.
+// Opens the descriptor the writes go through, for standard error as it is now. Called early in
+// main, after the standard streams are open and before any thread starts (and again only where
+// no other thread writes, by a test that has moved standard error); a write before it opens it.
 void open();
 
 // Writes the text on standard error as far as it goes within patience (less if an earlier write

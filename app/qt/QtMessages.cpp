@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -37,6 +38,9 @@ struct HandlerState {
     bool starting = true;
     std::vector<HeldMessage> held;
     MessageTally tally;
+    // The last message, when it was only counted: printed at the end after all, so that what Qt
+    // said just before it is seen.
+    std::string unprinted;
 };
 
 HandlerState& state()
@@ -111,24 +115,40 @@ std::string formatted(QtMsgType type, const QMessageLogContext& context, const Q
 }
 
 // Prints a message as its count says; the lock is held.
-void printCounted(const std::string& message)
+void printCounted(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    const MessageTally::Verdict verdict = state().tally.tell(message);
+    const std::string message = formatted(type, context, text);
+    const bool chatter = type == QtDebugMsg || type == QtInfoMsg;
+    const std::string kind = std::string(context.category != nullptr ? context.category : "") + ": " +
+                             text.left(kLongestMessage).toStdString();
+    const MessageTally::Verdict verdict =
+        state().tally.tell(kind, chatter ? MessageTally::Weight::Chatter : MessageTally::Weight::Warning);
     using Print = MessageTally::Verdict::Print;
+    const bool shown = verdict.print == Print::Whole || (verdict.print == Print::Count && !verdict.other);
+    state().unprinted = shown ? std::string() : message;
+    const std::string kinds = chatter ? "デバッグと情報のメッセージ" : "メッセージ";
     if (verdict.print == Print::Whole) {
         writeLocked(message + "\n");
         if (verdict.lastInFull)
             writeLocked("itanarabe: このメッセージがまた来ても、10 回目、100 回目、… に数だけ示します\n");
         else if (verdict.other)
-            writeLocked("itanarabe: メッセージの種類が多いため、これより後の新しいものは 10 回目、100 "
-                        "回目、… に数だけ示します\n");
+            writeLocked("itanarabe: " + kinds +
+                        "の種類が多いため、これより後の新しいものは 10 回目、100 回目、… に数だけ示します\n");
     } else if (verdict.print == Print::Count) {
         if (verdict.other)
-            writeLocked("itanarabe: ほかのメッセージが " + std::to_string(verdict.count) + " 回来ました\n");
+            writeLocked("itanarabe: ほかの" + kinds + "が " + std::to_string(verdict.count) + " 回来ました\n");
         else
             writeLocked("itanarabe: 同じメッセージが " + std::to_string(verdict.count) + " 回来ました: " + message +
                         "\n");
     }
+}
+
+// The last message, if it was only counted; the lock is held. For the end of the program.
+void printUnprinted()
+{
+    if (!state().unprinted.empty())
+        writeLocked(state().unprinted + "\n");
+    state().unprinted.clear();
 }
 
 // The held messages, in the order they came; the lock is held.
@@ -138,7 +158,7 @@ void printHeld()
         const QMessageLogContext context(held.file.isEmpty() ? nullptr : held.file.constData(), held.line,
                                          held.function.isEmpty() ? nullptr : held.function.constData(),
                                          held.category.isEmpty() ? nullptr : held.category.constData());
-        printCounted(formatted(held.type, context, held.text));
+        printCounted(held.type, context, held.text);
     }
     state().held.clear();
 }
@@ -154,7 +174,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
                                     QByteArray(context.category), text});
         return;
     }
-    printCounted(formatted(type, context, text));
+    printCounted(type, context, text);
     if (type == QtFatalMsg) {
         // Qt would abort and dump core; its message says what went wrong.
         ::_exit(1);
@@ -166,6 +186,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 void QtMessages::install()
 {
     qInstallMessageHandler(handleMessage);
+    // Qt ends the program itself with exit() where it cannot go on (an X connection that broke).
+    std::atexit(writeHeldIfFree);
 }
 
 void QtMessages::applicationStands()
@@ -183,6 +205,7 @@ void QtMessages::writeHeldIfFree()
     if (!lock.owns_lock())
         return;
     printHeld();
+    printUnprinted();
 }
 
 void QtMessages::writeLine(const std::string& line)

@@ -68,3 +68,22 @@ TEST(MessageTally, PastTheKindsItKeepsNewMessagesShareOneCount)
     EXPECT_FALSE(kept.other);
     EXPECT_EQ(kept.count, 2);
 }
+
+TEST(MessageTally, ChatterHasKindsOfItsOwnAndNeverTakesTheWarnings)
+{
+    MessageTally tally;
+    using Weight = MessageTally::Weight;
+    for (int i = 0; i < 1000; ++i)
+        tally.tell("debug " + std::to_string(i), Weight::Chatter);
+    EXPECT_TRUE(tally.tell("debug 1000", Weight::Chatter).other);
+    // The same words at both weights are two messages.
+    const MessageTally::Verdict same = tally.tell("debug 0", Weight::Warning);
+    EXPECT_FALSE(same.other);
+    EXPECT_EQ(same.count, 1);
+    for (std::size_t i = 1; i < MessageTally::kMostKept; ++i) {
+        const MessageTally::Verdict verdict = tally.tell("warning " + std::to_string(i), Weight::Warning);
+        EXPECT_FALSE(verdict.other) << i;
+        EXPECT_EQ(verdict.print, Print::Whole) << i;
+    }
+    EXPECT_TRUE(tally.tell("warning 64", Weight::Warning).other);
+}

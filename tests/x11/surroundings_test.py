@@ -19,7 +19,8 @@ window_manager: a window manager that starts the window minimised or on another 
 where the window is never painted: the program's start is over once the window is handed to the
 X server, and it runs on past its deadline.
 
-messages: a message Qt repeats is printed three times, then counted.
+messages: with every debug message of Qt's on, the flood is counted, and Qt's last word when the
+X server goes is printed.
 
 pipe: --help and --version into a pipe nobody reads end with status 1 and say so on stderr.
 
@@ -29,6 +30,7 @@ with one it says nothing.
 
 import contextlib
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -346,21 +348,43 @@ class WindowManager(unittest.TestCase):
 
 # --- Qt's messages ----------------------------------------------------------------------------------
 
+# Every debug category of Qt's on, each line starting with the time: a start that makes Qt say
+# hundreds of things, each line new.
+EVERY_DEBUG_MESSAGE = {"QT_LOGGING_RULES": "*.debug=true"}
+TIMED_LINES = {"QT_MESSAGE_PATTERN": "%{time process} %{if-category}%{category}: %{endif}%{message}"}
+
+
 class Messages(unittest.TestCase):
-    def test_messages_repeated_are_counted_not_flooded(self):
-        # Every debug category of Qt's on, each message printed as its category alone: a start
-        # that makes Qt say hundreds of things, as a few messages each repeated many times.
-        env = offscreen_env({"QT_LOGGING_RULES": "*.debug=true", "QT_MESSAGE_PATTERN": "%{category}"})
+    def test_messages_every_debug_category_on_is_counted_not_flooded(self):
         with tempfile.TemporaryDirectory(prefix="itanarabe-surroundings-") as empty:
-            status, err, _ = run([], env, empty)
+            status, err, _ = run([], offscreen_env({**EVERY_DEBUG_MESSAGE, **TIMED_LINES}), empty)
         self.assertEqual(status, 1, err[-2000:])
         lines = err.splitlines()
-        counted = [line for line in lines if line.startswith("itanarabe: 同じメッセージが ")]
-        self.assertTrue(any(" 10 回来ました: " in line for line in counted), f"nothing was counted: {err[-2000:]!r}")
-        theirs = [line for line in lines if not line.startswith("itanarabe:")]
+        self.assertTrue(any(line.startswith("itanarabe: ほかのデバッグと情報のメッセージが ") for line in lines),
+                        f"nothing was counted: {err[-2000:]!r}")
+        # Each of Qt's messages, less its time; the lines of a message of several go with it.
+        theirs = [m.group(1) for m in map(re.compile(r"\s*[0-9]+\.[0-9]+ (.*)").fullmatch, lines) if m]
         most = max(theirs.count(line) for line in theirs)
         self.assertLessEqual(most, 3, f"a message printed {most} times: {err[-2000:]!r}")
         self.assertEqual(len([line for line in lines if "ita_data2.txt" in line]), 1, err[-2000:])
+
+    def check_last_line_when_the_x_server_dies(self, extra):
+        """Qt's last word, once the X server under the window has gone, is on stderr however
+        much it said before."""
+        with folder_with_data() as folder, x.XServer() as server:
+            with x.App(server, ARGS.program, folder, env=server.env(extra)) as app:
+                server.find_window("Form1", app=app)
+                x._stop(server.proc)
+                status = app.wait(EXIT_TIMEOUT)
+                err = app.stderr()
+        self.assertEqual(status, 1, err[-2000:])
+        self.assertIn("X11 connection broke", err.splitlines()[-1], err[-2000:])
+
+    def test_messages_the_last_when_the_x_server_dies_with_every_debug_message(self):
+        self.check_last_line_when_the_x_server_dies(EVERY_DEBUG_MESSAGE)
+
+    def test_messages_the_last_when_the_x_server_dies_with_timed_lines(self):
+        self.check_last_line_when_the_x_server_dies({**EVERY_DEBUG_MESSAGE, **TIMED_LINES})
 
 
 # --- standard output a closed pipe -------------------------------------------------------------------
