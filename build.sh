@@ -36,6 +36,7 @@ test_packages=(
     xvfb
     xauth
     xdotool
+    x11-xserver-utils
     imagemagick
     python3
     clang

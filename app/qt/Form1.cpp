@@ -1,6 +1,7 @@
 // Form1: its controls laid out in twips, its menus, and the wiring of its events.
 #include "app/qt/Form1.h"
 
+#include "app/DisplaySettings.h"
 #include "app/Form1Events.h"
 #include "app/StartUp.h"
 #include "app/qt/Accessibility.h"
@@ -52,7 +53,7 @@ QFont uiFont()
     font.setFamilies({QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"), QStringLiteral("Meiryo UI"),
                       QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic"),
                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
-    font.setPointSize(9);
+    font.setPointSize(kTextPoints);
     return font;
 }
 
@@ -230,7 +231,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     // own later: a platform that cannot enforce limits (offscreen) warns only when they change
     // on a window it shows. Asked for explicitly: left to itself, Qt would open it no wider than
     // two thirds of a small screen, cutting off the Run button.
-    centralWidget()->setFixedSize(twipsToPixels(9945), twipsToPixels(6750));
+    centralWidget()->setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(sizeHint());
     move(twipsToPixels(1995), twipsToPixels(1905));

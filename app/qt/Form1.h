@@ -19,6 +19,9 @@ constexpr int twipsToPixels(int twips)
 {
     return (twips + 7) / 15;
 }
+// The client area below the menu bar, where every control has its place.
+inline constexpr int kClientWidthTwips = 9945;
+inline constexpr int kClientHeightTwips = 6750;
 
 class Form1 : public QMainWindow {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -157,6 +158,19 @@ void checkJapaneseFont()
                           "(Debian では fonts-ipafont-gothic を入れてください)\n");
 }
 
+// What Qt will use for the window on the screen it opens on, before the window is made: the
+// scale, all settings and the screen's resolution together, and the texts' pixel size.
+// The texts' pixel size is the one Qt asks of a font for their points at the screen's resolution
+// for text (a machine without any font still gets texts of that size, in boxes).
+DisplayScale screenScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double textPixels = kTextPoints * screen->logicalDotsPerInchY() / 72;
+    return {screen->devicePixelRatio(),
+            std::isfinite(textPixels) && textPixels < 1e9 ? int(std::lround(textPixels)) : -1,
+            twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips)};
+}
+
 } // namespace
 
 int runFrontEnd(int argc, char** argv)
@@ -196,6 +210,10 @@ int runFrontEnd(int argc, char** argv)
         ::_exit(1);
     }
     checkJapaneseFont();
+    if (const std::string refusal = refusedDisplayScale(screenScale()); !refusal.empty()) {
+        QtMessages::writeLine(refusal);
+        return 1;
+    }
 
     watchdog.step("窓を出すところ。使うもの: " + displayServers() + "、" + sessionBus() + "、" + accessibilityBus());
     const WindowHandedOver handedOver(watchdog);

@@ -60,6 +60,14 @@ def folder_with_data():
     return folder
 
 
+@contextlib.contextmanager
+def runtime_folder():
+    """A session's runtime folder, as a login makes it, so that Qt has nothing to say about it."""
+    with tempfile.TemporaryDirectory(prefix="itanarabe-runtime-") as folder:
+        os.chmod(folder, 0o700)
+        yield folder
+
+
 def offscreen_env(extra=None):
     """The offscreen platform, where the program with a good data file would run with no window
     for ever: a case that lets it through is seen to hang."""
@@ -99,6 +107,13 @@ REFUSED_SETTINGS = [
     ("screen_scale_zero", {"QT_SCREEN_SCALE_FACTORS": "0"}, 'QT_SCREEN_SCALE_FACTORS="0"'),
     ("font_dpi_hundred_thousand", {"QT_FONT_DPI": "100000"}, 'QT_FONT_DPI="100000"'),
     ("font_dpi_negative", {"QT_FONT_DPI": "-5"}, 'QT_FONT_DPI="-5"'),
+    ("font_dpi_octal_as_qt_reads_it", {"QT_FONT_DPI": "050"}, 'QT_FONT_DPI="050" (Qt の読みでは 40)'),
+    # Each within its range, unusable together: the scale Qt makes of them is bounded once it has
+    # the screen, before the window is made.
+    ("scales_eight_by_eight", {"QT_SCALE_FACTOR": "8", "QT_SCREEN_SCALE_FACTORS": "8"}, "(倍率 64)"),
+    ("scale_eight_with_a_font_dpi_of_480", {"QT_SCALE_FACTOR": "8", "QT_FONT_DPI": "480"}, "(倍率 40)"),
+    ("scales_four_by_four", {"QT_SCALE_FACTOR": "4", "QT_SCREEN_SCALE_FACTORS": "4"}, "(倍率 16)"),
+    ("scales_half_by_half", {"QT_SCALE_FACTOR": "0.5", "QT_SCREEN_SCALE_FACTORS": "0.5"}, "文字は 3 ピクセル"),
     ("start_seconds_zero", {"ITANARABE_START_SECONDS": "0"}, 'ITANARABE_START_SECONDS="0"'),
     ("start_seconds_longer", {"ITANARABE_START_SECONDS": "3600"}, 'ITANARABE_START_SECONDS="3600"'),
 ]
@@ -106,8 +121,8 @@ REFUSED_SETTINGS = [
 
 class Settings(unittest.TestCase):
     def check_refused(self, extra, named):
-        with folder_with_data() as folder:
-            status, err, _ = run([], offscreen_env(extra), folder)
+        with folder_with_data() as folder, runtime_folder() as runtime:
+            status, err, _ = run([], offscreen_env(dict(extra, XDG_RUNTIME_DIR=runtime)), folder)
         self.assertEqual(status, 1, err)
         lines = own_lines(err)
         self.assertEqual(len(lines), 1, err)
@@ -129,6 +144,38 @@ class Settings(unittest.TestCase):
     def test_settings_vkkhrdisplay_which_shows_no_widgets_ends_with_a_line(self):
         # It makes the window and paints it, and nothing ever reaches a screen.
         self.check_platform_without_a_window("vkkhrdisplay", '"vkkhrdisplay"')
+
+    def test_settings_an_x_resolution_past_any_screen_is_refused(self):
+        # Any client of the display may set the X resource Xft.dpi, which Qt turns into a scale of
+        # its own (1041 at 100000): a window of 32767 pixels and gigabytes, never answering.
+        with x.XServer() as server, folder_with_data() as folder, runtime_folder() as runtime:
+            with tempfile.NamedTemporaryFile("w", suffix=".Xresources") as resources:
+                resources.write("Xft.dpi: 100000\n")
+                resources.flush()
+                server.run(["xrdb", "-nocpp", "-merge", resources.name])
+            env = server.env({"XDG_RUNTIME_DIR": runtime})
+            env.pop("ITANARABE_START_SECONDS", None)
+            status, err, _ = run([], env, folder)
+        self.assertEqual(status, 1, err)
+        lines = [line for line in own_lines(err) if FONT_LINE not in line]
+        self.assertEqual(len(lines), 1, err)
+        self.assertTrue(lines[0].startswith("itanarabe: 表示の設定 ("), lines[0])
+        self.assertIn("使えません", lines[0])
+        self.assertEqual([line for line in err.splitlines() if not line.startswith("itanarabe:")], [], err)
+
+    def test_settings_a_usual_x_resolution_still_applies(self):
+        # Twice the usual 96: the window opens, twice as large on the screen.
+        with x.XServer() as server, folder_with_data() as folder, runtime_folder() as runtime:
+            with tempfile.NamedTemporaryFile("w", suffix=".Xresources") as resources:
+                resources.write("Xft.dpi: 192\n")
+                resources.flush()
+                server.run(["xrdb", "-nocpp", "-merge", resources.name])
+            with x.App(server, ARGS.program, folder, env=server.env({"XDG_RUNTIME_DIR": runtime})) as app:
+                window = server.find_window("Form1", app=app)
+                _, _, width, height = server.geometry(window)
+                self.assertEqual(width, 2 * 663, f"{width} x {height}")
+                self.assertEqual([line for line in own_lines(app.stderr()) if FONT_LINE not in line], [],
+                                 app.stderr())
 
     def test_settings_usual_values_still_apply(self):
         # A scale within the range is Qt's to apply: the program starts, and fails only at its file.
