@@ -53,6 +53,30 @@ ARGS = None
 COMPOSITORS = {"mutter": compositors.Mutter, "kwin": compositors.KWin}
 
 
+class ActivationWatch:
+    """Whether a window of the program has told over AT-SPI that it became active since the watch
+    began: the keyboard came to it."""
+
+    EVENT = "window:activate"
+
+    def __init__(self):
+        self.count = 0
+        atspi.pyatspi.Registry.registerEventListener(self._keep, self.EVENT)
+
+    def _keep(self, event):
+        self.count += 1
+
+    def seen(self):
+        # Delivered only while the GLib loop runs: each poll runs it for what has come.
+        context = atspi.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.count > 0
+
+    def close(self):
+        atspi.pyatspi.Registry.deregisterEventListener(self._keep, self.EVENT)
+
+
 class Session(unittest.TestCase):
     def setUp(self):
         self.program = os.path.abspath(ARGS.program)
@@ -97,16 +121,31 @@ class Session(unittest.TestCase):
         bar = len(cls.MENU_FIRST_ITEMS) + 1  # the menus and 「終了」
         place = None  # on the bar, from the left, while the menus have the keyboard
         for key in keys:
-            compositor.key(key)
-            if key == "F10":
-                place = 0
-            elif key in ("Left", "Right") and place is not None:
-                place = (place + (1 if key == "Right" else -1)) % bar
-            else:
-                continue
-            want = [i == place for i in range(len(firsts))]
-            atspi.wait_until(f"after {key}, the menus shown {want}",
-                             lambda want=want: [atspi.showing(f) for f in firsts] == want, FOCUS_TIMEOUT, app)
+            # Along the bar from a menu to 「終了」 the menu closes, and under mutter the keyboard comes
+            # back to the window only once mutter has seen the menu's surface go: a key it sends
+            # before goes to that surface, and Qt drops a key for a surface it has destroyed. The
+            # window tells it is active once the keyboard is back. (KWin moves the keyboard only
+            # with the next key, as above, and the window's activation comes with that key.)
+            leaving = isinstance(compositor, compositors.Mutter) and place is not None and place < len(firsts) \
+                and key in ("Left", "Right") and (place + (1 if key == "Right" else -1)) % bar == len(firsts)
+            activated = ActivationWatch() if leaving else None
+            try:
+                compositor.key(key)
+                if key == "F10":
+                    place = 0
+                elif key in ("Left", "Right") and place is not None:
+                    place = (place + (1 if key == "Right" else -1)) % bar
+                else:
+                    continue
+                want = [i == place for i in range(len(firsts))]
+                atspi.wait_until(f"after {key}, the menus shown {want}",
+                                 lambda want=want: [atspi.showing(f) for f in firsts] == want, FOCUS_TIMEOUT, app)
+                if activated is not None:
+                    atspi.wait_until(f"after {key} onto 「終了」, the window active again", activated.seen,
+                                     FOCUS_TIMEOUT, app)
+            finally:
+                if activated is not None:
+                    activated.close()
 
     # Where the user is when choosing 「終了」: before Run, while the search runs (at its own pace,
     # pattern 1 seconds away), at the pause of pattern 1 (unpaced, reached at once).
