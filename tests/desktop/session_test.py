@@ -37,14 +37,16 @@ def shown(accessible):
     return accessible if atspi.showing(accessible) else None
 
 
-def run_two_patterns_and_quit(bus, app, at_pattern):
+def run_two_patterns_and_quit(bus, app, at_pattern, pressing=lambda: None):
     """Run, then at each of the first two patterns at_pattern(number) and Next (after the second,
-    Quit from the menu bar); the program must then end with status 0."""
+    Quit from the menu bar); the program must then end with status 0. pressing() comes just
+    before Run and Next are pressed."""
     window = bus.application(app)
     run = atspi.wait_until("Run shown", lambda: shown(atspi.find(window, atspi.PUSH_BUTTON, "実行")),
                            PATTERN_TIMEOUT, app)
     next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
     number = atspi.find(window, atspi.TEXT)
+    pressing()
     atspi.press(run)
     for pattern in (1, 2):
         atspi.wait_until(f"pattern {pattern}: Next shown, the number box at {pattern}",
@@ -52,6 +54,7 @@ def run_two_patterns_and_quit(bus, app, at_pattern):
                          PATTERN_TIMEOUT, app)
         at_pattern(pattern)
         if pattern == 1:
+            pressing()
             atspi.press(next_button)
     atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
     status = app.wait(EXIT_TIMEOUT)
@@ -84,6 +87,13 @@ class Session(unittest.TestCase):
                             f.write("autospawn = no\n")
                         extra["PULSE_CLIENTCONFIG"] = config
                     reference = self.reference_sound(sound) if sound is not None else None
+                    # Where the recording stood as Run and each Next were pressed: each pattern's
+                    # sound is its own, from after the press that led to it.
+                    presses = []
+
+                    def pressing():
+                        if sound is not None:
+                            presses.append(sound.seconds_recorded())
 
                     def at_pattern(pattern):
                         if bells is not None:
@@ -95,9 +105,14 @@ class Session(unittest.TestCase):
                         if sound is not None and sounds_per_pattern:
                             sounds = sound.wait_for_sounds(1 + pattern * sounds_per_pattern, SOUND_TIMEOUT, app)
                             self.check_like_reference(sounds[-1], reference, pattern)
+                            # The recording lags the server by its latency; a sound from before the
+                            # press would start well before it.
+                            self.assertGreater(sounds[-1][0], presses[pattern - 1] - 0.1,
+                                               f"the sound at pattern {pattern} began before the press that led "
+                                               f"to it ({presses}): {sounds}")
 
                     with x.App(d.Display(server, folder, extra), ARGS.program, self.folder_path) as app:
-                        run_two_patterns_and_quit(bus, app, at_pattern)
+                        run_two_patterns_and_quit(bus, app, at_pattern, pressing)
                         self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
                     if bells is not None:
                         self.assertEqual(bells.rung(), 2 * x_bells_per_pattern, "X bells in the whole run")
