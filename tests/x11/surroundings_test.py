@@ -419,7 +419,12 @@ class Messages(unittest.TestCase):
         """Qt's last word, once the X server under the window has gone, is on stderr however
         much it said before."""
         with folder_with_data() as folder, x.XServer() as server:
-            with x.App(server, ARGS.program, folder, env=server.env(extra)) as app:
+            env = server.env(extra)
+            # Qt ends the program with exit() from inside its event loop: what every library holds
+            # then is no leak of the program's, and a sanitizer build's leak report would change
+            # the status.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+            with x.App(server, ARGS.program, folder, env=env) as app:
                 server.find_window("Form1", app=app)
                 x._stop(server.proc)
                 status = app.wait(EXIT_TIMEOUT)
