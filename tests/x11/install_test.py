@@ -177,17 +177,17 @@ def check_validators(test, entry_file, metainfo_file):
 
 
 def quit_from_the_menu(server, app):
-    """The window shows; Quit, the third item of the menu bar (after the size and speed menus), ends the program with status 0."""
+    """The window shows; Quit, the last of the menu bar's four items (after the size, speed and picture menus), ends the program with status 0."""
     window = server.find_window("Form1", app=app)
     found = {}
 
     def bar_painted():
         found["shot"] = server.screenshot(window)
         found["items"] = x.menu_bar_items(found["shot"])
-        return len(found["items"]) == 3
+        return len(found["items"]) == 4
 
-    x.wait_for("menu bar with three items", bar_painted, 10, app=app)
-    server.click_on(found["shot"], found["items"][2])
+    x.wait_for("menu bar with four items", bar_painted, 10, app=app)
+    server.click_on(found["shot"], found["items"][3])
     status = app.wait(EXIT_TIMEOUT)
     if status != 0:
         raise x.TestFailure(f"Quit ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")

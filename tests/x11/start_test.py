@@ -60,17 +60,17 @@ def visible_part(server, window):
 
 
 def quit_from_the_menu(server, app):
-    """Quit, the third item of the menu bar (after the size and speed menus), ends the program with status 0."""
+    """Quit, the last of the menu bar's four items (after the size, speed and picture menus), ends the program with status 0."""
     window = server.find_window("Form1", app=app)
     found = {}
 
     def bar_painted():
         found["shot"] = visible_part(server, window)
         found["items"] = x.menu_bar_items(found["shot"])
-        return len(found["items"]) == 3
+        return len(found["items"]) == 4
 
-    x.wait_for("menu bar with three items", bar_painted, 20, app=app)
-    server.click_on(found["shot"], found["items"][2])
+    x.wait_for("menu bar with four items", bar_painted, 20, app=app)
+    server.click_on(found["shot"], found["items"][3])
     status = app.wait(EXIT_TIMEOUT)
     if status != 0:
         raise x.TestFailure(f"Quit ended the program with {app.describe_status()}; stderr: {app.stderr()!r}")
