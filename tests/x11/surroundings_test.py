@@ -320,9 +320,9 @@ class Servers(unittest.TestCase):
 
 # --- a window manager that keeps the window out of sight -----------------------------------------
 
-# The deadline the program gets here, ten times what a loaded machine takes to show its window; the
-# program must still run once it has passed.
-SHOWN_SECONDS = 10
+# The program's own deadline, many times what a loaded machine with a sanitizer build takes to
+# show its window; the program must still run once it has passed.
+SHOWN_SECONDS = 20
 AFTER_THE_DEADLINE = SHOWN_SECONDS + 3  # with room for a watchdog's line and its end
 
 OPENBOX_RULES = """<?xml version="1.0"?>
