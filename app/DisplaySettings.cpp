@@ -160,6 +160,7 @@ std::optional<int> fontDpiAsQtReadsIt(std::string_view text)
         return std::nullopt;
     return static_cast<int>(value);
 }
+
 std::string refusedDisplaySetting(const EnvironmentReader& environment)
 {
     struct Setting {
@@ -202,8 +203,8 @@ std::string refusedDisplayScale(const DisplayScale& scale)
     return "itanarabe: 表示の設定 (QT_SCALE_FACTOR、QT_SCREEN_SCALE_FACTORS、QT_FONT_DPI、画面の解像度) を合わせると、"
            "窓は画面の " +
            pixels(scale.windowWidth) + " × " + pixels(scale.windowHeight) + " ピクセル以上 (倍率 " +
-           (std::isfinite(ratio) ? numberText(std::round(ratio * 100) / 100) : std::string("?")) + ")、文字は " +
-           pixels(scale.textPixels) + " ピクセルになり、使えません (倍率は " + numberText(kMostScale) +
+           (std::isfinite(ratio) && ratio < 1e9 ? numberText(std::round(ratio * 100) / 100) : std::string("?")) +
+           ")、文字は " + pixels(scale.textPixels) + " ピクセルになり、使えません (倍率は " + numberText(kMostScale) +
            " まで、文字は画面の " + numberText(kLeastTextPixels) + " から " + numberText(kMostTextPixels) +
            " ピクセルまで)\n";
 }

@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"ThatResolutionUnscaled", 1, 12500, true},
                       ScaleCase{"TextsEightfoldOnAScaleOfTwo", 2, 96, true}, ScaleCase{"NoRatio", 0, 12, true},
                       ScaleCase{"NaN", std::numeric_limits<double>::quiet_NaN(), 12, true},
-                      ScaleCase{"Infinite", std::numeric_limits<double>::infinity(), 12, true}),
+                      ScaleCase{"Infinite", std::numeric_limits<double>::infinity(), 12, true},
+                      ScaleCase{"Huge", 1e300, 12, true}),
     [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 TEST(DisplaySettings, ARefusedScaleTellsTheWindowAndTheTextsOnTheScreen)
