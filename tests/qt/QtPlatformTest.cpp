@@ -366,6 +366,25 @@ TEST_F(QtPlatformEnd, FailureIsShownInAModalBoxOfPlainTextAndOnStandardError)
     EXPECT_EQ(closer.formats[0], Qt::PlainText);
 }
 
+TEST_F(QtPlatformEnd, TheBoardAsDrawnIsOnTheScreenBehindTheFailureBox)
+{
+    allowQtWarning(kOffscreenSizeHintWarning);
+    form.show();
+    platform.setCanvasScale(640, 400, 0, 0);
+    platform.drawRect(100, 70, 50, 50, RGB(255, 0, 0), RectKind::Filled, SecondCorner::Relative);
+    ASSERT_TRUE(form.Picture1()->hasPending());
+    platform.setFailureBoxOnAnyPlatform(true);
+    MessageBoxCloser closer;
+    // Runs inside the box's own loop, while it shows.
+    bool pendingWhileShown = true;
+    post([&] { pendingWhileShown = form.Picture1()->hasPending(); });
+    testing::internal::CaptureStderr();
+    platform.reportFailure("配列の添字が範囲外です: Board[12]");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(closer.titles.size(), 1u);
+    EXPECT_FALSE(pendingWhileShown);
+}
+
 TEST_F(QtPlatformEnd, FailureWithoutAScreenGoesToStandardErrorAlone)
 {
     // Under the offscreen platform nobody could close a box: the report must not wait for one.

@@ -2,6 +2,7 @@
 #include "WindowSession.h"
 
 #include "app/qt/Canvas.h"
+#include "app/qt/SpeedMenu.h"
 #include "draw/BoardDrawing.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <map>
 #include <utility>
@@ -308,3 +310,97 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndingTheProgram,
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Every rectangle drawn, painted one by one onto a white image of the canvas's pixel size.
+QImage paintedInOrder(QSize size, const std::vector<CanvasRect>& drawn)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const CanvasMapping mapping(size, 640, 400, 0, 0);
+    for (const CanvasRect& rect : drawn)
+        mapping.paint(image, rect);
+    return image;
+}
+
+// The canvas's part of what the window system was last given to show of the window; null where
+// the offscreen platform gives it at another size than the picture's (at ratios other than 1).
+QImage canvasOnScreen(Form1& form)
+{
+    Canvas& canvas = *form.Picture1();
+    const QImage window = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(canvas.mapTo(&form, QPoint(0, 0)), canvas.size());
+    if (window.size() != form.size() || canvas.picture().size() != area.size())
+        return {};
+    return window.copy(area);
+}
+
+// Empty when the canvas's picture, and the screen where it can be compared, are every rectangle
+// drawn so far painted in order.
+std::string pictureDifference(WindowSession& session)
+{
+    Canvas& canvas = *session.form.Picture1();
+    const QImage expected = paintedInOrder(canvas.picture().size(), session.platform.drawn());
+    if (canvas.picture() != expected)
+        return "the picture is not every rectangle painted in order";
+    const QImage screen = canvasOnScreen(session.form);
+    if (!screen.isNull() && screen != expected)
+        return "the screen is not every rectangle painted in order";
+    return {};
+}
+
+// Runs action once the search is held again after holdsBefore holds, and the repaint the hold
+// asked for is done: it waits among the hold's posted events, behind the test's own.
+void whenHeldAfter(WindowSession& session, std::int64_t holdsBefore, std::function<void()> action)
+{
+    post([&session, holdsBefore, action = std::move(action)]() mutable {
+        if (session.program.ended())
+            return;
+        if (session.qt.holding() && session.qt.holdCount() > holdsBefore) {
+            QCoreApplication::sendPostedEvents();
+            action();
+        } else {
+            whenHeldAfter(session, holdsBefore, std::move(action));
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(SearchInWindow, HeldAfterEachStepAfterASizeChangeAndAtThePauseTheScreenIsEveryRectanglePaintedInOrder)
+{
+    WindowSession session;
+    session.platform.keepDrawn();
+    SpeedMenu& speed = *session.form.speedMenu();
+    std::vector<std::string> differences;
+    int steps = 0;
+    std::function<void()> step = [&] {
+        differences.push_back(pictureDifference(session));
+        if (++steps == 4)
+            session.form.m11()->trigger(); // the next steps' cells are of another size
+        if (steps == 8) {
+            speed.m36()->trigger(); // the hold ends
+            return;
+        }
+        const std::int64_t holds = session.qt.holdCount();
+        speed.m37()->trigger();
+        whenHeldAfter(session, holds, step);
+    };
+    session.platform.atPump(5000, [&] {
+        speed.m36()->trigger();
+        whenHeldAfter(session, 0, step);
+    });
+    // Checked from inside the pause's wait, once it has shown the board and its repaint is done.
+    session.platform.atPause(1, [&] {
+        post([&] {
+            QCoreApplication::sendPostedEvents();
+            differences.push_back(pictureDifference(session));
+            clickButton(session.form.Command3());
+        });
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
+    ASSERT_EQ(differences.size(), 9u) << "held, after each of seven steps, and at the pause";
+    for (std::size_t i = 0; i < differences.size(); ++i)
+        EXPECT_EQ(differences[i], "") << (i == 0 ? "held" : i == 8 ? "at the pause" : "after a step");
+}
