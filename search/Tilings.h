@@ -113,10 +113,14 @@ std::string verdictText(const TilingVerdict& verdict);
 // The program's catalog: made anew at each Run, told of each pattern by the search (the program's
 // watcher, Program::watcher, is this record). The window reads it, and is told itself through the
 // watcher it gives: after the catalog has the pattern, so that verdict() is this pattern's, and
-// before the pattern's number shows.
+// before the pattern's number shows. In the Qt window, Form1 owns the record and makes it the
+// watcher of the program it is attached to; its status bar (SearchStatus) is the next watcher and
+// passes each run's start, each pattern and the end on as Qt signals.
 class TilingRecord final : public SearchWatcher {
 public:
     explicit TilingRecord(SearchWatcher* next = nullptr) : m_next(next) {}
+    // The watcher told after the record, in place of the one it was made with.
+    void setNext(SearchWatcher* next) { m_next = next; }
 
     void searchStarted(const FormState& state) override;
     void patternFound(const FormState& state) override;

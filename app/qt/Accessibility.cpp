@@ -4,6 +4,7 @@
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MenuAccessible.h"
+#include "app/qt/SearchStatus.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -194,9 +195,15 @@ void describeForScreenReaders(Form1& form)
     news->setParent(form.Frame1());
     news->setGeometry(0, 0, 0, 0);
     news->setFocusPolicy(Qt::NoFocus);
+    // After the number, which tiling the pattern is: 「パターン番号 317、パターン 149 の上下反転」.
+    // The status bar has the verdict before the number is set.
     QLabel* heading = form.Label2();
-    QObject::connect(form.Text1(), &QLineEdit::textChanged, news, [heading, news](const QString& text) {
-        news->setAccessibleName(heading->text() + QLatin1Char(' ') + text.trimmed());
+    const SearchStatus* status = form.searchStatus();
+    QObject::connect(form.Text1(), &QLineEdit::textChanged, news, [heading, news, status](const QString& text) {
+        QString name = heading->text() + QLatin1Char(' ') + text.trimmed();
+        if (status != nullptr && !status->verdict().isEmpty())
+            name += QStringLiteral("、") + status->verdict();
+        news->setAccessibleName(name);
     });
 }
 

@@ -14,8 +14,9 @@ void installAccessibleRoles();
 
 // The canvas, the pattern panel and the number box are named in the window's own language and
 // given the roles of what they are; a notification in the panel, with no face of its own, shows
-// with it at every pause named with the pattern's number ("パターン番号 2"). Called once the
-// controls exist, before the window first shows.
+// with it at every pause named with the pattern's number and which tiling it is ("パターン番号 2、
+// 新しい敷き詰め (2 番目)"). Called once the controls and the status bar exist, before the window
+// first shows.
 void describeForScreenReaders(Form1& form);
 
 // A notification with no face of its own, for what a key changes away from the focus: each tell

@@ -9,9 +9,11 @@
 #include "app/qt/LaunchActivation.h"
 #include "app/qt/MenuKeys.h"
 #include "app/qt/PictureMenu.h"
+#include "app/qt/SearchStatus.h"
 #include "app/qt/SpeedMenu.h"
 #include "app/qt/WindowPlace.h"
 #include "core/Program.h"
+#include "search/Tilings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,11 +221,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     connectEvents();
+    buildStatusBar();
     describeForScreenReaders(*this);
     new MenuKeys(*this);
 
-    // The stored size is the client area below the menu bar, so every control fits at its
-    // designed place. The window is exactly as large as its layout asks, everything in it
+    // The stored size is the client area below the menu bar and above the status bar, so every
+    // control fits at its designed place. The window is exactly as large as its layout asks, everything in it
     // included, and neither larger nor smaller: its controls have fixed places and the canvas
     // maps its space to whole pixels, so more room would only be empty. Told so (its least and
     // its most size alike), a tiling desktop floats it whole rather than cutting it to a tile.
@@ -243,6 +246,27 @@ void Form1::attach(Program& program)
 {
     m_program = &program;
     m_pictureMenu->setCellSize([&program] { return program.state.CellSize; });
+    program.watcher = m_tilingRecord.get();
+    m_status->attach(program);
+}
+
+const TilingCatalog& Form1::tilings() const
+{
+    return m_tilingRecord->catalog();
+}
+
+// Below the client area: the window grows by the bar's height and nothing above it moves.
+void Form1::buildStatusBar()
+{
+    m_tilingRecord = std::make_unique<TilingRecord>();
+    m_status = new SearchStatus(*this, *m_speedMenu, *m_tilingRecord);
+    m_tilingRecord->setNext(m_status);
+    // The search's last moves may wait for the next frame, which does not come: the board as the
+    // search left it goes to the screen now.
+    connect(m_status, &SearchStatus::runFinished, this, [this] {
+        if (m_Picture1->hasPending())
+            m_Picture1->flush();
+    });
 }
 
 bool Form1::focusLeft(const QWidget& area) const

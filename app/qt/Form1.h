@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class Canvas;
 class Program;
 class QAction;
@@ -12,7 +14,10 @@ class QLineEdit;
 class QMenu;
 class PictureMenu;
 class QPushButton;
+class SearchStatus;
 class SpeedMenu;
+class TilingCatalog;
+class TilingRecord;
 
 // The layout is in twips, as the window was designed; at 96 dots per inch a pixel is 15 twips.
 constexpr int twipsToPixels(int twips)
@@ -31,6 +36,7 @@ public:
 
     // Events reach the program only once it is attached; until then the window is inert. Kept
     // apart from construction so that a program can be built on a platform that wraps this window.
+    // The window's tiling record becomes the program's watcher.
     void attach(Program& program);
 
     // Whether the focus has left area and every control inside it, for another control of this
@@ -55,6 +61,11 @@ public:
     SpeedMenu* speedMenu() const { return m_speedMenu; }
     // 「画像」, before Quit: the board's picture kept, and the tilings found so far.
     PictureMenu* pictureMenu() const { return m_pictureMenu; }
+    // The status bar at the foot, and the tilings of the run under way or of the last one, made
+    // anew at each Run; the bar's signals tell of each run, pattern and end.
+    SearchStatus* searchStatus() const { return m_status; }
+    const TilingRecord& tilingRecord() const { return *m_tilingRecord; }
+    const TilingCatalog& tilings() const;
 
 protected:
     // Closing by the window frame ends the program like Quit; otherwise a running search would go
@@ -65,6 +76,7 @@ private:
     void buildControls();
     void buildMenus();
     void connectEvents();
+    void buildStatusBar();
     template <typename Handler>
     void forward(Handler handler);
 
@@ -86,6 +98,8 @@ private:
     QAction* m_m2 = nullptr;
     SpeedMenu* m_speedMenu = nullptr;
     PictureMenu* m_pictureMenu = nullptr;
+    std::unique_ptr<TilingRecord> m_tilingRecord;
+    SearchStatus* m_status = nullptr;
 };
 
 // The program's life in the window: Load runs StartUp before the window first shows; a failure

@@ -5,6 +5,7 @@
 #include "app/qt/DesktopBell.h"
 #include "app/qt/Form1.h"
 #include "app/qt/MenuKeys.h"
+#include "app/qt/SearchStatus.h"
 #include "app/qt/SpeedMenu.h"
 #include "core/Failure.h"
 #include "platform/DiskInput.h"
@@ -23,12 +24,14 @@
 #include <QThread>
 
 QtPlatform::QtPlatform(Form1& form)
-    : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_framePacer(m_steadyClock, [&form] {
+    : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_status(*form.searchStatus()),
+      m_framePacer(m_steadyClock, [&form] {
           const QScreen* screen = form.screen();
           return screen != nullptr ? screen->refreshRate() : 0.0;
       })
 {
     m_framePacer.setMovesPerFrame([this] { return m_pace.movesPerFrame(); });
+    m_status.setClock(m_steadyClock);
 }
 
 QWidget* QtPlatform::widget(Control control) const
@@ -63,6 +66,13 @@ void QtPlatform::setVisible(Control control, bool visible)
         return;
     const bool pauseEnds = m_panelShown && !visible;
     m_panelShown = visible;
+    m_showingSince.reset();
+    if (m_wakeForShowing) {
+        m_wakeForShowing = false;
+        m_clock->cancelWake();
+    }
+    if (pauseEnds)
+        m_status.pauseEnded();
     // The search's next move comes straight after the pause, with no pump before it.
     if (pauseEnds && !m_pace.mayMove()) {
         holdSearch();
@@ -147,8 +157,10 @@ void QtPlatform::pumpEvents()
     m_pumpsToLook = kPumpsPerLook;
     // 最速: every move drawn into the canvas as it comes, the canvas shown once a frame, and the
     // speed asked again for each.
-    if (m_paced && m_framePacer.unlimitedFrameOver())
+    if (m_paced && m_framePacer.unlimitedFrameOver()) {
         flushCanvas();
+        m_status.frameShown();
+    }
     if (Clock::now() - m_lastDispatch >= kDispatchInterval)
         dispatch();
 }
@@ -173,6 +185,7 @@ void QtPlatform::flushCanvas()
 void QtPlatform::showFrame()
 {
     flushCanvas();
+    m_status.frameShown();
     m_framePacer.waitForNextFrame([this] { return m_ended; });
 }
 
@@ -182,12 +195,14 @@ void QtPlatform::holdSearch()
     // As at a pause: the board as it stands on the screen, and Qt's loop asleep until the user
     // does something.
     flushCanvas();
+    m_status.holdBegan();
     m_holding = true;
     while (!m_ended && !m_pace.mayMove()) {
         ++m_holdWaits;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     m_holding = false;
+    m_status.holdEnded();
     m_lastDispatch = Clock::now();
     m_framePacer.restart();
 }
@@ -197,13 +212,48 @@ void QtPlatform::waitForEvents()
     ++m_waits;
     // The board as it stands must be on the screen while the program waits for the user.
     flushCanvas();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // One pass of Qt's loop at least, which paints the pattern; asleep, unless its showing time is
+    // over already. Whatever the pass did (Next, a key that changed the speed or the hold), the
+    // time is asked again after it: over, the pattern goes on; if not, the clock wakes a later pass.
+    const bool over = goesOnByItself();
+    QCoreApplication::processEvents(over ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
+    if (!m_ended && goesOnByItself())
+        m_form.Command2()->click();
     m_lastDispatch = Clock::now();
     m_framePacer.restart();
 }
 
+bool QtPlatform::goesOnByItself()
+{
+    if (!m_panelShown || !m_pace.autoNext() || m_pace.held()) {
+        m_showingSince.reset();
+        if (m_wakeForShowing) {
+            m_wakeForShowing = false;
+            m_clock->cancelWake();
+        }
+        return false;
+    }
+    const FrameClock::TimePoint now = m_clock->now();
+    if (!m_showingSince)
+        m_showingSince = now;
+    const std::chrono::nanoseconds showing = m_pace.speed() == SearchPace::Speed::Fastest
+                                                 ? m_framePacer.period()
+                                                 : std::chrono::nanoseconds(SearchPace::showingTime(m_pace.speed()));
+    const FrameClock::TimePoint due = *m_showingSince + showing;
+    if (now >= due)
+        return true;
+    m_wakeForShowing = true;
+    m_clock->wakeAt(due);
+    return false;
+}
+
 void QtPlatform::beep()
 {
+    const FrameClock::TimePoint now = m_clock->now();
+    if (m_lastBell && now - *m_lastBell < kBellInterval)
+        return;
+    m_lastBell = now;
+    ++m_bells;
     if (!DesktopBell::ring())
         QApplication::beep();
 }

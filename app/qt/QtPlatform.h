@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class Canvas;
 class Form1;
 class QWidget;
+class SearchStatus;
 
 class QtPlatform final : public Platform {
 public:
@@ -38,10 +40,18 @@ public:
     static constexpr int kPumpsPerLook = 1024;
     static constexpr std::chrono::microseconds kDispatchInterval{1000};
     // Blocks until the user does something, so a pause costs no processor time; whatever waits to
-    // be painted is painted first.
+    // be painted is painted first. With 「自動で次へ」 on and the search not held, a pattern goes on
+    // by itself as if Next were pressed once it has stood for its showing time (SearchPace), or
+    // for one frame at 最速: the clock wakes the wait then. The time counts from when the pattern
+    // showed, or from when going on by itself was turned on or the hold released, whichever came
+    // last; turned off, or held, the pattern stands until Next.
     void waitForEvents() override;
 
+    // At most one bell in kBellInterval: patterns that come faster, going on by themselves at
+    // 最速, sound one bell for the lot rather than a stream of them.
     void beep() override;
+    static constexpr std::chrono::milliseconds kBellInterval{500};
+    std::int64_t bellCount() const { return m_bells; }
     OpenedInput openInput(const std::string& name) override;
     void endProgram(int status) override;
     // The message goes to standard error and into a modal box; on a platform without a screen
@@ -55,7 +65,11 @@ public:
     void setPaced(bool paced) { m_paced = paced; }
     bool paced() const { return m_paced; }
     // For tests: the clock the pace keeps to, in place of the steady one.
-    void setFrameClock(FrameClock& clock) { m_framePacer.setClock(clock); }
+    void setFrameClock(FrameClock& clock)
+    {
+        m_clock = &clock;
+        m_framePacer.setClock(clock);
+    }
 
     bool ended() const { return m_ended; }
     int exitStatus() const { return m_exitStatus; }
@@ -90,10 +104,12 @@ private:
     void flushCanvas();
     void showFrame();
     void holdSearch();
+    bool goesOnByItself();
 
     Form1& m_form;
     Canvas& m_canvas;   // Picture1, at hand for the search's drawing
     SearchPace& m_pace; // as the speed menu sets it
+    SearchStatus& m_status;
     bool m_panelShown = false;
     bool m_holding = false;
     int m_cellsOfMove = 0; // of the move being drawn
@@ -102,7 +118,13 @@ private:
     bool m_failureBoxAlways = false;
     bool m_paced = true;
     SteadyFrameClock m_steadyClock;
+    FrameClock* m_clock = &m_steadyClock; // the pace's, also for the showing time and the bell
     FramePacer m_framePacer;
+    // Since when the pattern that stands has counted its showing time; none while it does not.
+    std::optional<FrameClock::TimePoint> m_showingSince;
+    bool m_wakeForShowing = false; // the clock is asked to wake the pause
+    std::optional<FrameClock::TimePoint> m_lastBell;
+    std::int64_t m_bells = 0;
 
     std::int64_t m_dispatches = 0;
     std::int64_t m_waits = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 // What the speed menu chooses and the pump reads. A move is one placement or one removal, its
@@ -56,6 +57,28 @@ public:
     void step();
     std::int64_t stepsLeft() const { return m_steps; }
 
+    // Whether a pattern goes on by itself, as if Next were pressed, once it has stood on the
+    // screen for its showing time. Off at every start; the choice is not kept.
+    bool autoNext() const { return m_autoNext; }
+    void setAutoNext(bool on) { m_autoNext = on; }
+    // How long a pattern stands before it goes on by itself: long enough at the slower speeds to
+    // look at the board and hear the bell, shorter as the search runs faster. Zero at Fastest,
+    // where it stands for one frame of the display.
+    static constexpr std::chrono::milliseconds showingTime(Speed speed)
+    {
+        switch (speed) {
+        case Speed::Slow:
+            return std::chrono::milliseconds(3000);
+        case Speed::Normal:
+            return std::chrono::milliseconds(2000);
+        case Speed::Fast:
+            return std::chrono::milliseconds(1000);
+        case Speed::Fastest:
+            return std::chrono::milliseconds(0);
+        }
+        return std::chrono::milliseconds(2000);
+    }
+
     // Whether the search may make its next move now.
     bool mayMove() const { return !m_held || m_steps > 0; }
     // A move was made: a step granted for it is used up.
@@ -64,5 +87,6 @@ public:
 private:
     Speed m_speed = kStartSpeed;
     bool m_held = false;
+    bool m_autoNext = false;
     std::int64_t m_steps = 0;
 };

@@ -16,7 +16,7 @@ SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& noticeParent)
     m_m3->setObjectName(QStringLiteral("m3"));
 
     // The keys are plain ones, as players have them, and none that a control or the menus take:
-    // a digit for each speed, P or Pause to hold, the full stop for one move.
+    // a digit for each speed, P or Pause to hold, the full stop for one move, A to go on by itself.
     m_speeds = new QActionGroup(this);
     m_speeds->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     const auto addSpeed = [this](const char* name, const QString& text, Qt::Key key, SearchPace::Speed speed) {
@@ -51,6 +51,17 @@ SpeedMenu::SpeedMenu(QMainWindow& window, QMenuBar& bar, QWidget& noticeParent)
     m_m37->setShortcut(QKeySequence(Qt::Key_Period));
     m_m37->setEnabled(false);
     connect(m_m37, &QAction::triggered, this, [this] { m_pace.step(); });
+
+    // At each pattern, going on by itself once the pattern has stood for its showing time.
+    m_m3->addSeparator()->setObjectName(QStringLiteral("m38"));
+    m_m39 = m_m3->addAction(QStringLiteral("自動で次へ"));
+    m_m39->setObjectName(QStringLiteral("m39"));
+    m_m39->setCheckable(true);
+    m_m39->setShortcut(QKeySequence(Qt::Key_A));
+    connect(m_m39, &QAction::toggled, this, [this](bool on) {
+        m_pace.setAutoNext(on);
+        m_notice.tell(QString::fromUtf8(on ? kAutoNextOnNews : kAutoNextOffNews));
+    });
 
     // A step up or down the speeds: + and - on the main keys and the keypad.
     m_faster = new QAction(this);

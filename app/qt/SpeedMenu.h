@@ -15,7 +15,8 @@ class QWidget;
 
 // Made on the window's menu bar where it stands next; the window owns it. Its items: the four
 // speeds in one exclusive group, the current one checked; after a separator, the hold
-// (checkable) and one move, which is enabled only while held. Each has its key beside it; the
+// (checkable) and one move, which is enabled only while held; after another, going on by itself
+// at each pattern (checkable, off at every start). Each has its key beside it; the
 // keys for a step faster and a step slower through the speeds belong to the window and have no
 // item. None of the keys is one a control or the menus use (Return, Enter, Space, Tab, Alt,
 // F10, the arrows), and all of them work wherever the window has the keyboard: before Run,
@@ -37,6 +38,7 @@ public:
     QAction* m34() const { return m_m34; } // 最速
     QAction* m36() const { return m_m36; } // 一時停止 (m35 is the separator)
     QAction* m37() const { return m_m37; } // 1 手進める
+    QAction* m39() const { return m_m39; } // 自動で次へ (m38 is the separator before it)
     QAction* speedAction(SearchPace::Speed speed) const;
     // The keys for a step faster or slower: actions of the window, in no menu.
     QAction* fasterAction() const { return m_faster; }
@@ -46,6 +48,8 @@ public:
     const Notice& notice() const { return m_notice; }
     static constexpr const char* kHeldNews = "一時停止";
     static constexpr const char* kReleasedNews = "再開";
+    static constexpr const char* kAutoNextOnNews = "自動で次へ オン";
+    static constexpr const char* kAutoNextOffNews = "自動で次へ オフ";
 
 private:
     void showSpeed();
@@ -62,6 +66,7 @@ private:
     QAction* m_m34 = nullptr;
     QAction* m_m36 = nullptr;
     QAction* m_m37 = nullptr;
+    QAction* m_m39 = nullptr;
     QAction* m_faster = nullptr;
     QAction* m_slower = nullptr;
 };

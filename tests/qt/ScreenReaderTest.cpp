@@ -131,14 +131,15 @@ QAccessibleInterface* notificationOf(Form1& form)
     return found;
 }
 
-// At every pause a notification shows with the panel, named with the pattern's number: a screen
+// At every pause a notification shows with the panel, named with the pattern's number and which
+// tiling it is (the later patterns' images are in the status bar's tests): a screen
 // reader speaks it as it shows, also when the pattern came at once after Next and the focus's
 // going and coming back reached it as no change. Next keeps its own name and no description.
 TEST_F(ScreenReader, ANotificationShowsWithThePanelTellingThePatternsNumberAtEveryPause)
 {
     WindowSession session;
     Form1& form = session.form;
-    const auto expectTold = [&](const char* number) {
+    const auto expectTold = [&](const char* number, const char* verdict) {
         ASSERT_EQ(QApplication::focusWidget(), form.Command2());
         QAccessibleInterface* next = accessible(form.Command2());
         ASSERT_NE(next, nullptr);
@@ -149,7 +150,7 @@ TEST_F(ScreenReader, ANotificationShowsWithThePanelTellingThePatternsNumberAtEve
         ASSERT_NE(news, nullptr);
         EXPECT_FALSE(news->state().invisible) << "shown with the panel";
         EXPECT_FALSE(news->state().focusable);
-        EXPECT_EQ(news->text(QAccessible::Name).toStdString(), std::string("パターン番号 ") + number);
+        EXPECT_EQ(news->text(QAccessible::Name).toStdString(), std::string("パターン番号 ") + number + "、" + verdict);
         EXPECT_TRUE(news->rect().isEmpty()) << "nothing on the screen";
         QAccessibleInterface* box = accessible(form.Text1());
         ASSERT_NE(box, nullptr);
@@ -165,7 +166,7 @@ TEST_F(ScreenReader, ANotificationShowsWithThePanelTellingThePatternsNumberAtEve
     int searchLooks = 0;
     EXPECT_EQ(news->text(QAccessible::Name).toStdString(), "");
     session.platform.atPause(1, [&] {
-        expectTold("1");
+        expectTold("1", "新しい敷き詰め (1 番目)");
         post([&] { clickButton(form.Command2()); });
         // Hidden again with the panel while the search goes on, to show anew at the next pause.
         session.platform.atPump(session.platform.pumps() + 10, [&] {
@@ -176,7 +177,7 @@ TEST_F(ScreenReader, ANotificationShowsWithThePanelTellingThePatternsNumberAtEve
         });
     });
     session.platform.atPause(2, [&] {
-        expectTold("2");
+        expectTold("2", "新しい敷き詰め (2 番目)");
         post([&] { clickButton(form.Command3()); });
     });
     EXPECT_EQ(session.runAndPressRun(), 0);

@@ -129,7 +129,7 @@ TEST_F(SpeedMenuItems, TheMenuStandsBetweenTheSizeMenuAndQuitWithItsItemsInOrder
     EXPECT_EQ(bar[3], form.m2());
 
     const QList<QAction*> items = speed.m3()->actions();
-    ASSERT_EQ(items.size(), 7);
+    ASSERT_EQ(items.size(), 9);
     struct Item {
         QAction* action;
         const char* text;
@@ -144,6 +144,8 @@ TEST_F(SpeedMenuItems, TheMenuStandsBetweenTheSizeMenuAndQuitWithItsItemsInOrder
         {items[4], "", false, ""},
         {speed.m36(), "一時停止", true, "P"},
         {speed.m37(), "1 手進める", false, "."},
+        {items[7], "", false, ""},
+        {speed.m39(), "自動で次へ", true, "A"},
     };
     for (int i = 0; i < items.size(); ++i) {
         const Item& e = expected[i];
@@ -155,6 +157,7 @@ TEST_F(SpeedMenuItems, TheMenuStandsBetweenTheSizeMenuAndQuitWithItsItemsInOrder
         EXPECT_FALSE(items[i]->text().contains(QLatin1Char('&'))); // no mnemonic
     }
     EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_TRUE(items[7]->isSeparator());
     EXPECT_EQ(speed.m36()->shortcuts().value(1), QKeySequence(Qt::Key_Pause)) << "Pause holds as P does";
 
     // The speeds are one exclusive group, ふつう checked at the start; hold is off and a step
@@ -167,6 +170,8 @@ TEST_F(SpeedMenuItems, TheMenuStandsBetweenTheSizeMenuAndQuitWithItsItemsInOrder
     EXPECT_TRUE(speed.m31()->actionGroup()->isExclusive());
     EXPECT_FALSE(speed.m36()->isChecked());
     EXPECT_FALSE(speed.m37()->isEnabled());
+    EXPECT_FALSE(speed.m39()->isChecked()) << "off at every start";
+    EXPECT_FALSE(speed.pace().autoNext());
 }
 
 TEST_F(SpeedMenuItems, ChoosingAnItemSetsThePaceAndTheCheckMarkFollows)
@@ -226,6 +231,7 @@ TEST_F(SpeedMenuItems, EveryKeyWorksWhereverTheFocusIsAndTakesNoKeyTheControlsOr
         {Qt::Key_Plus, Qt::KeypadModifier, "keypad +", [](const SearchPace& p) { return p.speed() == Speed::Fast; }},
         {Qt::Key_Minus, Qt::NoModifier, "-: slower", [](const SearchPace& p) { return p.speed() == Speed::Slow; }},
         {Qt::Key_Minus, Qt::KeypadModifier, "keypad -", [](const SearchPace& p) { return p.speed() == Speed::Slow; }},
+        {Qt::Key_A, Qt::NoModifier, "A: on by itself", [](const SearchPace& p) { return p.autoNext(); }},
         {Qt::Key_P, Qt::NoModifier, "P: hold", [](const SearchPace& p) { return p.held(); }},
         {Qt::Key_Pause, Qt::NoModifier, "Pause: hold", [](const SearchPace& p) { return p.held(); }},
     };
@@ -245,6 +251,8 @@ TEST_F(SpeedMenuItems, EveryKeyWorksWhereverTheFocusIsAndTakesNoKeyTheControlsOr
             speed.m32()->trigger();
             if (speed.m36()->isChecked())
                 speed.m36()->trigger();
+            if (speed.m39()->isChecked())
+                speed.m39()->trigger();
             QTest::keyClick(target, key.key, key.modifiers);
             EXPECT_TRUE(key.done(speed.pace()));
             EXPECT_EQ(QApplication::focusWidget(), target);
@@ -267,7 +275,7 @@ TEST_F(SpeedMenuItems, EveryKeyWorksWhereverTheFocusIsAndTakesNoKeyTheControlsOr
     for (QAction* action : {speed.fasterAction(), speed.slowerAction()})
         for (const QKeySequence& key : action->shortcuts())
             ours.push_back(key);
-    EXPECT_EQ(ours.size(), 11u);
+    EXPECT_EQ(ours.size(), 12u);
     for (const int used : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space), int(Qt::Key_Tab),
                            int(Qt::Key_Backtab), int(Qt::Key_Alt), int(Qt::Key_F10), int(Qt::Key_Escape),
                            int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Left), int(Qt::Key_Right)})
@@ -288,9 +296,9 @@ TEST_F(SpeedMenuItems, TheSpeedsAreRadioButtonsAndTheHoldACheckBoxAmongTheMenusI
     EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
     const QAccessible::Role roles[] = {QAccessible::RadioButton, QAccessible::RadioButton, QAccessible::RadioButton,
                                        QAccessible::RadioButton, QAccessible::Separator,   QAccessible::CheckBox,
-                                       QAccessible::MenuItem};
-    const char* names[] = {"ゆっくり", "ふつう", "はやく", "最速", "", "一時停止", "1 手進める"};
-    const char* keys[] = {"1", "2", "3", "4", "", "P", "."};
+                                       QAccessible::MenuItem,    QAccessible::Separator,   QAccessible::CheckBox};
+    const char* names[] = {"ゆっくり", "ふつう", "はやく", "最速", "", "一時停止", "1 手進める", "", "自動で次へ"};
+    const char* keys[] = {"1", "2", "3", "4", "", "P", ".", "", "A"};
     ASSERT_EQ(menu->childCount(), static_cast<int>(std::size(roles)));
     for (int i = 0; i < menu->childCount(); ++i) {
         SCOPED_TRACE(i);
@@ -358,17 +366,17 @@ TEST_F(SpeedMenuItems, AScreenReaderHearsTheChecksAndEveryChangeByKeyOnce)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(speed.m3());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->childCount(), 7);
+    ASSERT_EQ(menu->childCount(), 9);
     const auto state = [&](int child) { return menu->child(child)->state(); };
     const auto checks = [&] {
         std::vector<bool> checked;
-        for (const int i : {0, 1, 2, 3, 5})
+        for (const int i : {0, 1, 2, 3, 5, 8})
             checked.push_back(state(i).checked != 0);
         return checked;
     };
-    for (const int i : {0, 1, 2, 3, 5})
+    for (const int i : {0, 1, 2, 3, 5, 8})
         EXPECT_TRUE(state(i).checkable) << "item " << i + 1;
-    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, false, false, false}));
     EXPECT_TRUE(state(6).disabled) << "1 手進める while the search goes on";
 
     QWidget* noticeWidget = speed.notice().widget();
@@ -389,13 +397,15 @@ TEST_F(SpeedMenuItems, AScreenReaderHearsTheChecksAndEveryChangeByKeyOnce)
         std::vector<bool> checked;
     };
     const Case cases[] = {
-        {Qt::Key_4, "最速", {false, false, false, true, false}},
-        {Qt::Key_P, "一時停止", {false, false, false, true, true}},
-        {Qt::Key_Minus, "はやく", {false, false, true, false, true}},
-        {Qt::Key_P, "再開", {false, false, true, false, false}},
-        {Qt::Key_1, "ゆっくり", {true, false, false, false, false}},
-        {Qt::Key_Minus, "ゆっくり", {true, false, false, false, false}},
-        {Qt::Key_Plus, "ふつう", {false, true, false, false, false}},
+        {Qt::Key_4, "最速", {false, false, false, true, false, false}},
+        {Qt::Key_P, "一時停止", {false, false, false, true, true, false}},
+        {Qt::Key_Minus, "はやく", {false, false, true, false, true, false}},
+        {Qt::Key_P, "再開", {false, false, true, false, false, false}},
+        {Qt::Key_A, "自動で次へ オン", {false, false, true, false, false, true}},
+        {Qt::Key_1, "ゆっくり", {true, false, false, false, false, true}},
+        {Qt::Key_Minus, "ゆっくり", {true, false, false, false, false, true}},
+        {Qt::Key_A, "自動で次へ オフ", {true, false, false, false, false, false}},
+        {Qt::Key_Plus, "ふつう", {false, true, false, false, false, false}},
     };
     int shows = 0;
     for (const Case& c : cases) {

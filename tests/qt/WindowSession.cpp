@@ -99,9 +99,32 @@ void ScriptedPlatform::waitForEvents()
     m_qt.waitForEvents();
 }
 
+namespace {
+// A file read from memory, all of it at once.
+class TextInput final : public InputFile {
+public:
+    explicit TextInput(std::string text) : m_text(std::move(text)) {}
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t count = std::min(size, m_text.size() - m_at);
+        std::copy_n(m_text.data() + m_at, count, buffer);
+        m_at += count;
+        return count;
+    }
+    const std::string& error() const override { return m_error; }
+
+private:
+    std::string m_text;
+    std::size_t m_at = 0;
+    std::string m_error;
+};
+} // namespace
+
 OpenedInput ScriptedPlatform::openInput(const std::string& name)
 {
     m_shownAtFileRead = m_form.isVisible();
+    if (m_serving)
+        return {std::make_unique<TextInput>(m_served), {}};
     return m_qt.openInput(name);
 }
 

@@ -47,6 +47,12 @@ public:
     // Pump calls made while the pattern panel was showing: the panel belongs to the pause alone.
     std::int64_t pumpsWithPanelShown() const { return m_pumpsWithPanel; }
     bool windowShownAtFileRead() const { return m_shownAtFileRead; }
+    // From now on, the file start-up opens has this text, whatever its name.
+    void serve(std::string text)
+    {
+        m_served = std::move(text);
+        m_serving = true;
+    }
     // From now on, every rectangle drawn is kept, second corner made absolute: a short run's
     // worth, since the search draws millions a second.
     void keepDrawn() { m_keepDrawn = true; }
@@ -92,6 +98,8 @@ private:
     bool m_shownAtFileRead = false;
     bool m_keepDrawn = false;
     std::vector<CanvasRect> m_drawn;
+    bool m_serving = false;
+    std::string m_served;
 };
 
 // The program as main builds it, on the scripted platform.

@@ -180,9 +180,9 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
         self.assertFalse(app.exited(), f"the hidden Abort ended the program ({app.describe_status()})")
 
     def check_pause(self, window, events, number, app):
-        """At the pause of pattern `number`: the focus on Next, the notification telling it; the
-        tree's names."""
-        told = f"パターン番号 {number}"
+        """At the pause of pattern `number` (one of the first, each a new tiling): the focus on Next,
+        the notification telling it and which tiling it is; the tree's names."""
+        told = f"パターン番号 {number}、新しい敷き詰め ({number} 番目)"
 
         def next_focused():
             events.take()
