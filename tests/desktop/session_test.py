@@ -17,6 +17,7 @@ nothing on standard error. Run it with Debian's python3, which has pyatspi.
 import contextlib
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +30,9 @@ import x11harness as x  # noqa: E402
 PATTERN_TIMEOUT = 90.0
 SOUND_TIMEOUT = 20.0
 EXIT_TIMEOUT = 20.0
+# The program rings at most one bell in half a second, however fast the patterns come: a pattern
+# that comes sooner after the last bell is silent. Next waits this long after a pattern's bell.
+BELL_GAP = 0.6
 
 ARGS = None
 
@@ -54,6 +58,7 @@ def run_two_patterns_and_quit(bus, app, at_pattern, pressing=lambda: None):
                          PATTERN_TIMEOUT, app)
         at_pattern(pattern)
         if pattern == 1:
+            time.sleep(BELL_GAP)
             pressing()
             atspi.press(next_button)
     atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
