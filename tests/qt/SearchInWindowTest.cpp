@@ -7,11 +7,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -337,28 +341,36 @@ QImage canvasOnScreen(Form1& form)
 }
 
 // Empty when the canvas's picture, and the screen where it can be compared, are every rectangle
-// drawn so far painted in order.
+// drawn so far painted in order. The repaint that the platform asked for may wait on a timer of
+// Qt's or among the events posted before the test's: the screen is looked at again until it
+// shows the picture, or until a deadline far beyond that.
 std::string pictureDifference(WindowSession& session)
 {
     Canvas& canvas = *session.form.Picture1();
     const QImage expected = paintedInOrder(canvas.picture().size(), session.platform.drawn());
     if (canvas.picture() != expected)
         return "the picture is not every rectangle painted in order";
-    const QImage screen = canvasOnScreen(session.form);
-    if (!screen.isNull() && screen != expected)
-        return "the screen is not every rectangle painted in order";
-    return {};
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        const QImage screen = canvasOnScreen(session.form);
+        if (screen.isNull() || screen == expected)
+            return {};
+        if (deadline.hasExpired())
+            return "the screen is not every rectangle painted in order";
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
-// Runs action once the search is held again after holdsBefore holds, and the repaint the hold
-// asked for is done: it waits among the hold's posted events, behind the test's own.
+// Runs action once the search is held again after holdsBefore holds.
 void whenHeldAfter(WindowSession& session, std::int64_t holdsBefore, std::function<void()> action)
 {
     post([&session, holdsBefore, action = std::move(action)]() mutable {
         if (session.program.ended())
             return;
         if (session.qt.holding() && session.qt.holdCount() > holdsBefore) {
-            QCoreApplication::sendPostedEvents();
             action();
         } else {
             whenHeldAfter(session, holdsBefore, std::move(action));
@@ -391,10 +403,9 @@ TEST_F(SearchInWindow, HeldAfterEachStepAfterASizeChangeAndAtThePauseTheScreenIs
         speed.m36()->trigger();
         whenHeldAfter(session, 0, step);
     });
-    // Checked from inside the pause's wait, once it has shown the board and its repaint is done.
+    // Checked from inside the pause's wait, once it has shown the board.
     session.platform.atPause(1, [&] {
         post([&] {
-            QCoreApplication::sendPostedEvents();
             differences.push_back(pictureDifference(session));
             clickButton(session.form.Command3());
         });

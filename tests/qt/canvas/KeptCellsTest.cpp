@@ -6,11 +6,15 @@
 #include "core/Program.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <variant>
 
 namespace {
@@ -59,10 +63,22 @@ QImage onScreen(Canvas& canvas)
     return shot.size() == canvas.picture().size() ? shot : QImage();
 }
 
+// Empty when the screen shows expected once Qt has made the repaint a flush asked for, which may
+// wait on a timer of Qt's: looked at again until it does, or until a deadline far beyond it.
 std::string screenDifference(Canvas& canvas, const QImage& expected)
 {
-    const QImage shot = onScreen(canvas);
-    return shot.isNull() ? std::string() : pictureDifference(shot, expected);
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        const QImage shot = onScreen(canvas);
+        if (shot.isNull())
+            return {};
+        if (shot == expected || deadline.hasExpired())
+            return pictureDifference(shot, expected);
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 // The cells of a piece at (x, y) of the board, at a cell size.
