@@ -17,6 +17,8 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
   window obeys the menus' keys afterwards.
 - The same with a launch token the compositor never gave: the window shows and obeys as ever; and
   with one too long for the protocol, left unused with one line.
+- At a pause under KWin, 「速度」 opened with a click on the bar (where KWin's own script says the
+  window is) and closed with Escape: Return then presses Next.
 - Alt+F4 before Run and at a pause, through the compositor's own shortcut (KWin with its global
   shortcuts on), must end the program with status 0.
 - Under sway, a tiling desktop, beside a window open already: the window shows whole.
@@ -200,6 +202,37 @@ class Session(unittest.TestCase):
                                         f"{compositor.log()[-2000:]!r}") from None
                 self.assertEqual(status, 0, f"Alt+F4 ended the program with {app.describe_status()}")
                 self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+
+    def test_kwin_a_menu_the_pointer_opened_and_escape_closed_gives_the_keyboard_back(self):
+        """At a pause, 「速度」 opened with a click on the bar and closed with Escape: the keyboard is
+        back on Next, and Return presses it (the second pattern comes, no menu opens again)."""
+        with d.RuntimeFolder() as folder, atspi.Session() as bus, compositors.KWin(folder) as compositor:
+            with x.App(d.Display(compositor, folder, x.UNPACED), self.program, self.folder_path) as app:
+                window = self.start(bus, app)
+                self.wait_for_pattern(window, 1, app)
+                first = atspi.find(window, atspi.MENU_ITEMS, "ゆっくり")
+                with atspi._quiet():
+                    item = atspi.find(window, atspi.MENU_ITEM, "速度").queryComponent().getExtents(
+                        atspi.pyatspi.WINDOW_COORDS)
+                left, top = compositor.window_origin(os.path.basename(self.program))
+                compositor.click(left + item.x + item.width / 2, top + item.y + item.height / 2)
+                atspi.wait_until("「速度」 open", lambda: atspi.showing(first), FOCUS_TIMEOUT, app)
+                compositor.key("Escape")
+                atspi.wait_until("「速度」 closed", lambda: not atspi.showing(first), FOCUS_TIMEOUT, app)
+                # KWin gives the window the keyboard back only with the next key: Return, which
+                # must reach Next.
+                time.sleep(KEY_GAP)
+                compositor.key("Return")
+                number = atspi.find(window, atspi.TEXT)
+
+                def second_pattern():
+                    if atspi.showing(first):
+                        raise x.TestFailure("Return opened 「速度」 again")
+                    return atspi.text(number).strip() == "2"
+
+                atspi.wait_until("pattern 2 after Return", second_pattern, PATTERN_TIMEOUT, app)
+                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "中止"))
+                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"Abort ended the program with {app.describe_status()}")
 
     def speed_from_the_keyboard(self, kind):
         """F10, Right into 「速度」 (its first item highlighted), Down to 「最速」, Return: checked."""

@@ -200,7 +200,10 @@ _FAKE_INPUT_REQUESTS = [(b"authenticate", b"ss"), (b"pointer_motion", b"ff"), (b
                         (b"touch_cancel", b""), (b"touch_frame", b""), (b"pointer_motion_absolute", b"2ff"),
                         (b"keyboard_key", b"4uu")]
 _AUTHENTICATE = 0
+_BUTTON = 2
+_POINTER_MOTION_ABSOLUTE = 9
 _KEYBOARD_KEY = 10
+BTN_LEFT = 0x110
 
 _GLOBAL = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p, ctypes.c_uint32)
 _GLOBAL_REMOVE = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32)
@@ -271,6 +274,18 @@ class FakeInput:
                                    ctypes.c_uint32(1 if pressed else 0))
         self._lib.wl_display_roundtrip(self._display)
 
+    def click(self, x_pos, y_pos):
+        """The pointer moved to (x_pos, y_pos) of the output, its left button pressed and released
+        there. Positions go as Wayland's fixed-point numbers, 1/256 of a pixel."""
+        self._lib.wl_proxy_marshal(ctypes.c_void_p(self._fake), ctypes.c_uint32(_POINTER_MOTION_ABSOLUTE),
+                                   ctypes.c_int32(round(x_pos * 256)), ctypes.c_int32(round(y_pos * 256)))
+        self._lib.wl_display_roundtrip(self._display)
+        for pressed in (1, 0):
+            self._lib.wl_proxy_marshal(ctypes.c_void_p(self._fake), ctypes.c_uint32(_BUTTON), ctypes.c_uint32(BTN_LEFT),
+                                       ctypes.c_uint32(pressed))
+            self._lib.wl_display_roundtrip(self._display)
+            time.sleep(KEY_GAP)
+
     def close(self):
         if self._display:
             self._lib.wl_display_disconnect(self._display)
@@ -297,9 +312,10 @@ class KWin(_Compositor):
         shutil.copy(installed, copy)  # without the file capability: see the module's text
         self._fake = None
         shortcuts = [] if self.global_shortcuts else ["--no-global-shortcuts"]
+        # Its scripts' print() goes to its log only with their logging on (see window_origin).
         self._start([copy, "--virtual", "--socket", self.SOCKET, "--width", "1024", "--height", "768",
                      "--no-lockscreen", *shortcuts, "--no-kactivities"],
-                    {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
+                    {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_LOGGING_RULES": "kwin_scripting.debug=true"})
         # As with mutter: the keyboard made, and a Shift typed, before any window of the test's.
         try:
             self._key(KEYS["Shift"], True)
@@ -310,9 +326,39 @@ class KWin(_Compositor):
         return self
 
     def _key(self, key, pressed):
+        self._input().key(key[0], pressed)
+
+    def _input(self):
         if self._fake is None:
             self._fake = FakeInput(self.SOCKET, self.folder.runtime, self.start_timeout)
-        self._fake.key(key[0], pressed)
+        return self._fake
+
+    def window_origin(self, resource_class):
+        """Where the surface of the window of that class (Qt's is the program's file name) stands
+        on the output, as KWin itself has it: a script of KWin's prints it to KWin's log."""
+        from gi.repository import Gio, GLib
+        marker = f"itanarabe-window-origin-{time.monotonic_ns()}"
+        script = os.path.join(self.folder.root, "kwin", f"{marker}.js")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("workspace.clientList().forEach(function (c) {\n"
+                    f"    if (c.resourceClass == {resource_class!r})\n"
+                    f"        print({marker!r} + ' ' + c.bufferGeometry.x + ' ' + c.bufferGeometry.y);\n"
+                    "});\n")
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        for method, args in (("loadScript", GLib.Variant("(ss)", (script, marker))), ("start", None)):
+            bus.call_sync("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", method, args, None,
+                          Gio.DBusCallFlags.NONE, int(self.start_timeout * 1000), None)
+
+        def printed():
+            lines = [line.split(marker, 1)[1].split() for line in self.log().splitlines() if marker + " " in line]
+            return tuple(int(float(v)) for v in lines[0][:2]) if lines else None
+
+        return x.wait_for(f"KWin's script telling where the {resource_class} window is", printed, self.start_timeout,
+                          interval=0.1)
+
+    def click(self, x_pos, y_pos):
+        """A click of the left button at (x_pos, y_pos) of the output."""
+        self._input().click(x_pos, y_pos)
 
     def _close_keyboard(self):
         fake = getattr(self, "_fake", None)
