@@ -8,7 +8,8 @@ with Qt's accessibility on. Run is pressed through its accessible action; at eac
 patterns the focus must be on Next, a notification in the panel must have shown named with the
 pattern's number, the number box must hold it and have told its change, and the canvas, the number
 box and the panel must be named in the window's language; then Abort ends the program with status 0.
-Before Run, the speed menu's items must tell which of them are checked as they are chosen, and each
+Before Run, the speed menu's speeds must be radio buttons and its hold a check box, its items must
+tell which of them are checked as they are chosen, and each
 change must show a notification named with it (「はやく」, 「一時停止」, 「再開」), the canvas keeping
 its name and no description. Hidden and at a pause, the number box offers no editing over AT-SPI,
 and asks to set, insert or delete its text change nothing.
@@ -111,6 +112,11 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
                 atspi.wait_until(f"a notification telling {news!r}", probe, 10, app)
 
             board = atspi.find(window, name="盤面")
+            # Checkable to a screen reader before any is checked: the speeds one of a group, the
+            # hold on its own.
+            roles = atspi.pyatspi
+            self.assertEqual([item(name).getRole() for name in (*speeds, "一時停止")],
+                             [roles.ROLE_RADIO_BUTTON] * len(speeds) + [roles.ROLE_CHECK_BOX])
             checks(["ふつう"])
             atspi.press(item("はやく"))
             checks(["はやく"])
