@@ -430,7 +430,15 @@ class Messages(unittest.TestCase):
                 status = app.wait(EXIT_TIMEOUT)
                 err = app.stderr()
         self.assertEqual(status, 1, err[-2000:])
-        self.assertIn("X11 connection broke", err.splitlines()[-1], err[-2000:])
+        lines = err.splitlines()
+        # Xlib's own report of the broken connection, which the library writes straight to stderr
+        # when one of its calls meets it during Qt's exit, may follow Qt's word: it is not a
+        # message that passes through the program.
+        while lines and (not lines[-1].strip() or lines[-1].startswith("XIO:")
+                         or re.fullmatch(r"\s+after [0-9]+ requests .*", lines[-1])):
+            lines.pop()
+        self.assertTrue(lines, err[-2000:])
+        self.assertIn("X11 connection broke", lines[-1], err[-2000:])
 
     def test_messages_the_last_when_the_x_server_dies_with_every_debug_message(self):
         self.check_last_line_when_the_x_server_dies(EVERY_DEBUG_MESSAGE)
