@@ -59,7 +59,8 @@ bool encodeSvg(QIODevice& out, const Picture& picture, QString& reason)
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
     generator.setSize(picture.size);
-    generator.setViewBox(QRect(QPoint(0, 0), picture.size));
+    generator.setViewBox(
+        QRectF(QPointF(0, 0), picture.shapeUnits.isEmpty() ? QSizeF(picture.size) : picture.shapeUnits));
     generator.setResolution(static_cast<int>(std::lround(96.0 * picture.pixelRatio)));
     generator.setTitle(QStringLiteral("itanarabe"));
     generator.setDescription(QStringLiteral("板並べ"));

@@ -17,7 +17,8 @@ enum class PictureType { Png, Svg };
 // A picture in two forms: its pixels, for PNG and the clipboard, and the same drawn as shapes, for
 // SVG. Both are made only when asked for: the sheet of every tiling is large.
 struct Picture {
-    QSize size;              // in pixels; the shapes are drawn in these units
+    QSize size;              // in pixels
+    QSizeF shapeUnits;       // the units the shapes are drawn in over the whole picture; empty: pixels
     double pixelRatio = 1.0; // device pixels per pixel of the desktop, for the file's stated size
     std::function<QImage()> pixels;
     std::function<void(QPainter&)> shapes;

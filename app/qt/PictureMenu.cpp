@@ -4,6 +4,8 @@
 #include "app/qt/BoardPicture.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
+#include "app/qt/TilingList.h"
+#include "search/Tilings.h"
 
 #include <QAction>
 #include <QFrame>
@@ -12,8 +14,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
-PictureMenu::PictureMenu(Form1& form, QMenuBar& bar) : QObject(&form), m_form(form), m_saver(this)
+PictureMenu::PictureMenu(Form1& form, QMenuBar& bar)
+    : QObject(&form), m_form(form), m_saver(this), m_noTilings(std::make_unique<TilingCatalog>()),
+      m_tilings(m_noTilings.get())
 {
     m_m4 = bar.addMenu(QStringLiteral("画像"));
     m_m4->setObjectName(QStringLiteral("m4"));
@@ -28,8 +33,55 @@ PictureMenu::PictureMenu(Form1& form, QMenuBar& bar) : QObject(&form), m_form(fo
     m_m42->setShortcuts(QKeySequence::Copy);
     connect(m_m42, &QAction::triggered, this, &PictureMenu::copyBoard);
 
+    // A key of its own, which no control, menu or other key of the window uses.
+    m_m43 = m_m4->addAction(QStringLiteral("敷き詰め一覧"));
+    m_m43->setObjectName(QStringLiteral("m43"));
+    m_m43->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(m_m43, &QAction::triggered, this, &PictureMenu::showList);
+
     // A text box takes the Copy key for itself whether or not it has anything selected.
     m_form.Text1()->installEventFilter(this);
+}
+
+PictureMenu::~PictureMenu() = default;
+
+void PictureMenu::setTilings(const TilingCatalog& catalog)
+{
+    m_tilings = &catalog;
+    m_list.reset();
+}
+
+void PictureMenu::tilingsChanged()
+{
+    if (m_list)
+        m_list->catalogChanged();
+}
+
+void PictureMenu::tilingsReset()
+{
+    if (m_list)
+        m_list->catalogReset();
+}
+
+void PictureMenu::showList()
+{
+    const bool first = !m_list;
+    if (first) {
+        m_list = std::make_unique<TilingListWindow>(*m_tilings, m_saver);
+        m_list->setFont(m_form.font());
+        m_list->setWindowIcon(m_form.windowIcon());
+    }
+    if (first || !m_list->isVisible()) {
+        // Beside the main window where the screen has room; elsewhere where the desktop puts it.
+        const QScreen* screen = m_form.screen();
+        const QRect frame = m_form.frameGeometry();
+        const QSize size = m_list->frameGeometry().size();
+        if (screen != nullptr && frame.right() + 1 + size.width() <= screen->availableGeometry().right() + 1)
+            m_list->move(frame.right() + 1, frame.top());
+    }
+    m_list->show();
+    m_list->raise();
+    m_list->activateWindow();
 }
 
 Picture PictureMenu::boardPicture() const

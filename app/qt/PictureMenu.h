@@ -6,11 +6,14 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class Form1;
 class QAction;
 class QMenu;
 class QMenuBar;
+class TilingCatalog;
+class TilingListWindow;
 
 // Made on the window's menu bar where it stands next; the window owns it. Its items, each with
 // its key, work wherever the window has the keyboard: before Run, while the search runs, held and
@@ -22,10 +25,21 @@ class QMenuBar;
 class PictureMenu final : public QObject {
 public:
     PictureMenu(Form1& form, QMenuBar& bar);
+    ~PictureMenu() override;
 
     QMenu* m4() const { return m_m4; }
     QAction* m41() const { return m_m41; } // 画像を保存...
     QAction* m42() const { return m_m42; } // 画像をコピー
+    QAction* m43() const { return m_m43; } // 敷き詰め一覧
+
+    // The tilings the list shows: the run's catalog, which the window is told of as it changes.
+    // Until given one, the list has none to show.
+    void setTilings(const TilingCatalog& catalog);
+    void tilingsChanged();
+    void tilingsReset();
+    // Made when first shown.
+    TilingListWindow* listWindow() const { return m_list.get(); }
+    void showList();
 
     // The cell size in force, for the board's place before anything is drawn.
     void setCellSize(std::function<int()> cellSize) { m_cellSize = std::move(cellSize); }
@@ -51,4 +65,8 @@ private:
     QMenu* m_m4 = nullptr;
     QAction* m_m41 = nullptr;
     QAction* m_m42 = nullptr;
+    QAction* m_m43 = nullptr;
+    std::unique_ptr<TilingCatalog> m_noTilings;
+    const TilingCatalog* m_tilings = nullptr;
+    std::unique_ptr<TilingListWindow> m_list;
 };
