@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -20,22 +21,14 @@ namespace {
 constexpr int kColumns = PieceGrid::kColumns;
 constexpr int kRows = PieceGrid::kRows;
 
-// The numbers of a tiling's patterns alone, two to a line, for the sheet where words take too much
-// room; more than four end the second line with an ellipsis.
-QStringList sheetLines(const DistinctTiling& tiling)
+// The numbers of a tiling's patterns alone, on one line, for the sheet where words take too much
+// room.
+QString sheetLine(const DistinctTiling& tiling)
 {
-    QStringList numbers{QString::number(tiling.firstPattern)};
+    QString line = QString::number(tiling.firstPattern);
     for (const TilingImage& image : tiling.images)
-        numbers << QString::number(image.pattern);
-    QStringList lines;
-    lines << numbers.mid(0, 2).join(QStringLiteral(", "));
-    if (numbers.size() > 2) {
-        QString second = numbers.mid(2, 2).join(QStringLiteral(", "));
-        if (numbers.size() > 4)
-            second += QStringLiteral(", …");
-        lines << second;
-    }
-    return lines;
+        line += QLatin1Char(' ') + QString::number(image.pattern);
+    return line;
 }
 
 // A font of the given height in the painter's units, whatever the device's dots per inch.
@@ -67,12 +60,37 @@ void paintSheet(QPainter& painter, const std::vector<DistinctTiling>& tilings, c
     painter.setBrush(Qt::black);
     painter.drawRects(frames.data(), static_cast<int>(frames.size()));
 
-    // Every board is covered whole at a pattern; a cell no piece covers shows white.
+    // Each board's piece with the longest outline is left out of the paths: a rectangle of its
+    // colour under the others takes its place, in fewer bytes. A cell no piece covers shows white.
+    std::vector<std::array<std::vector<QPolygon>, kPieceCount + 1>> outlines(tilings.size());
+    std::array<std::vector<QRectF>, kPieceCount + 1> under;
+    for (std::size_t i = 0; i < tilings.size(); ++i) {
+        int longest = 0;
+        for (int piece = 0; piece <= kPieceCount; ++piece) {
+            outlines[i][piece] = pieceOutlines(tilings[i].grid, piece);
+            const auto points = [&](int p) {
+                int n = 0;
+                for (const QPolygon& outline : outlines[i][p])
+                    n += outline.size();
+                return n;
+            };
+            if (points(piece) > points(longest))
+                longest = piece;
+        }
+        under[longest].push_back(QRectF(layout.boardAt(static_cast<int>(i)), QSizeF(kColumns, kRows)));
+        outlines[i][longest].clear();
+    }
+    for (int piece = 0; piece <= kPieceCount; ++piece) {
+        if (under[piece].empty())
+            continue;
+        painter.setBrush(QColor(cellColor(piece)));
+        painter.drawRects(under[piece].data(), static_cast<int>(under[piece].size()));
+    }
     for (int piece = 0; piece <= kPieceCount; ++piece) {
         QPainterPath path;
         for (std::size_t i = 0; i < tilings.size(); ++i) {
             const QPointF at = layout.boardAt(static_cast<int>(i));
-            for (const QPolygon& outline : pieceOutlines(tilings[i].grid, piece)) {
+            for (const QPolygon& outline : outlines[i][piece]) {
                 path.moveTo(at + QPointF(outline.first()));
                 for (int k = 1; k < outline.size(); ++k)
                     path.lineTo(at + QPointF(outline[k]));
@@ -89,11 +107,8 @@ void paintSheet(QPainter& painter, const std::vector<DistinctTiling>& tilings, c
     painter.setFont(fontOfHeight(painter, SheetLayout::kTextSize));
     for (std::size_t i = 0; i < tilings.size(); ++i) {
         const QPointF at = layout.boardAt(static_cast<int>(i));
-        double baseline = at.y() + kRows + SheetLayout::kFrame + SheetLayout::kTextSize;
-        for (const QString& line : sheetLines(tilings[i])) {
-            painter.drawText(QPointF(at.x(), baseline), line);
-            baseline += SheetLayout::kTextSize * 1.15;
-        }
+        painter.drawText(QPointF(at.x(), at.y() + kRows + SheetLayout::kFrame + SheetLayout::kTextSize),
+                         sheetLine(tilings[i]));
     }
 }
 

@@ -40,10 +40,10 @@ Picture sheetPicture(const TilingCatalog& catalog);
 // Where the sheet puts each board, in cells.
 struct SheetLayout {
     static constexpr double kSlotWidth = 12;  // a board, 10 cells, and the gap to the next
-    static constexpr double kSlotHeight = 10; // a board, 6 cells, two lines of numbers and a gap
+    static constexpr double kSlotHeight = 9; // a board, 6 cells, a line of numbers and a gap
     static constexpr double kMargin = 1;
     static constexpr double kFrame = 0.125;
-    static constexpr double kTextSize = 1.2;
+    static constexpr double kTextSize = 1.1;
     static constexpr int kCellPixels = 8; // in the sheet's pixels
 
     explicit SheetLayout(int count);

@@ -360,7 +360,7 @@ TEST_F(TilingListWindowTest, TheSheetOfManyTilingsShowsEachBoardInOrderWithItsNu
     QFile text(file("all.svg"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QByteArray svgText = text.readAll();
-    EXPECT_TRUE(svgText.contains(">149, 317</text>"));
+    EXPECT_TRUE(svgText.contains(">149 317"));
 }
 
 } // namespace
