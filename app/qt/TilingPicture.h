@@ -39,7 +39,7 @@ Picture sheetPicture(const TilingCatalog& catalog);
 
 // Where the sheet puts each board, in cells.
 struct SheetLayout {
-    static constexpr double kSlotWidth = 12;  // a board, 10 cells, and the gap to the next
+    static constexpr double kSlotWidth = 12; // a board, 10 cells, and the gap to the next
     static constexpr double kSlotHeight = 9; // a board, 6 cells, a line of numbers and a gap
     static constexpr double kMargin = 1;
     static constexpr double kFrame = 0.125;
