@@ -37,6 +37,7 @@ test_packages=(
     xauth
     xdotool
     x11-xserver-utils
+    xclip
     imagemagick
     python3
     clang

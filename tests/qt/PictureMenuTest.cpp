@@ -169,6 +169,29 @@ TEST_F(PictureMenuTest, TheMenuStandsBeforeQuitWithTheDesktopsSaveAndCopyKeys)
     EXPECT_EQ(items[1], menu.m42());
     EXPECT_EQ(items[1]->text(), QStringLiteral("画像をコピー"));
     EXPECT_EQ(items[1]->shortcuts(), QKeySequence::keyBindings(QKeySequence::Copy));
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[2], menu.m43());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("敷き詰め一覧"));
+    EXPECT_EQ(items[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    // No key of the window's does two things.
+    std::vector<std::pair<QKeySequence, QString>> keys;
+    const QList<QAction*> own = form.actions();
+    std::vector<QAction*> actions(own.begin(), own.end());
+    for (QAction* bar : form.menuBar()->actions()) {
+        actions.push_back(bar);
+        if (bar->menu() != nullptr)
+            for (QAction* item : bar->menu()->actions())
+                actions.push_back(item);
+    }
+    for (QAction* action : actions)
+        for (const QKeySequence& key : action->shortcuts())
+            keys.emplace_back(key, action->objectName());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_NE(keys[i].first, keys[j].first)
+                << keys[i].second.toStdString() << " and " << keys[j].second.toStdString() << " share "
+                << keys[i].first.toString().toStdString();
 }
 
 TEST(PictureNames, TheNamesEndingOrElseTheDialogsTypeDecidesAndANameWithoutOneGetsIt)
