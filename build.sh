@@ -6,8 +6,9 @@
 #                      a bounded fuzz run and the format check; then build the package, install
 #                      it with apt, open it from its menu entry and as the command, purge it
 #   ./build.sh test-release  the same without the sanitizer and fuzz runs
-#   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3, then
-#                      the paced window beside its floor and the speed menu under Xvfb (bench/paced-under-xvfb.sh)
+#   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3 and
+#                      itanarabe-picture-bench, then the paced window beside its floor and the speed
+#                      menu under Xvfb (bench/paced-under-xvfb.sh)
 #   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
 #                      with debhelper and check it with lintian
 #
@@ -167,11 +168,12 @@ bench)
     build build
     cd build/bin
     ./itanarabe-bench --both --repeat 3
+    ./itanarabe-picture-bench
     install_missing xvfb
     ../../bench/paced-under-xvfb.sh ./itanarabe-bench 3 300
     ;;
 *)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
