@@ -267,6 +267,10 @@ void Form1::buildStatusBar()
         if (m_Picture1->hasPending())
             m_Picture1->flush();
     });
+    // The list of tilings shows the run's catalog, told of each run and pattern after it.
+    m_pictureMenu->setTilings(m_tilingRecord->catalog());
+    connect(m_status, &SearchStatus::runStarted, m_pictureMenu, &PictureMenu::tilingsReset);
+    connect(m_status, &SearchStatus::patternCatalogued, m_pictureMenu, &PictureMenu::tilingsChanged);
 }
 
 bool Form1::focusLeft(const QWidget& area) const

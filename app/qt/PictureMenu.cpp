@@ -72,12 +72,18 @@ void PictureMenu::showList()
         m_list->setWindowIcon(m_form.windowIcon());
     }
     if (first || !m_list->isVisible()) {
-        // Beside the main window where the screen has room; elsewhere where the desktop puts it.
+        // Beside the main window, to its right or else its left, where the screen has room;
+        // elsewhere where the desktop puts it.
         const QScreen* screen = m_form.screen();
         const QRect frame = m_form.frameGeometry();
         const QSize size = m_list->frameGeometry().size();
-        if (screen != nullptr && frame.right() + 1 + size.width() <= screen->availableGeometry().right() + 1)
-            m_list->move(frame.right() + 1, frame.top());
+        if (screen != nullptr) {
+            const QRect room = screen->availableGeometry();
+            if (frame.right() + 1 + size.width() <= room.right() + 1)
+                m_list->move(frame.right() + 1, frame.top());
+            else if (frame.left() - size.width() >= room.left())
+                m_list->move(frame.left() - size.width(), frame.top());
+        }
     }
     m_list->show();
     m_list->raise();

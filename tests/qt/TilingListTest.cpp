@@ -3,11 +3,13 @@
 
 #include "app/Form1Events.h"
 #include "app/qt/PictureFiles.h"
+#include "app/qt/PictureMenu.h"
 #include "app/qt/TilingList.h"
 #include "app/qt/TilingPicture.h"
 #include "reference/ReferenceSearch.h"
 #include "search/Tilings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +53,15 @@ std::vector<PieceGrid> shippedPatterns(std::int64_t count)
     });
     EXPECT_EQ(counts.failure, "");
     return patterns;
+}
+
+// Runs action from the loop the program is in, as keys come from the keyboard.
+void postKeys(std::function<void()> action)
+{
+    post([action = std::move(action)] {
+        action();
+        QAbstractEventDispatcher::instance()->wakeUp();
+    });
 }
 
 const std::vector<PieceGrid>& firstThousand()
@@ -361,6 +372,66 @@ TEST_F(TilingListWindowTest, TheSheetOfManyTilingsShowsEachBoardInOrderWithItsNu
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QByteArray svgText = text.readAll();
     EXPECT_TRUE(svgText.contains(">149 317"));
+}
+
+} // namespace
+
+namespace {
+
+// The real window: Ctrl+L at the first pattern opens the list beside it, which then grows with
+// every pattern while it shows and stands still while it is closed; each row against the run's
+// catalog.
+TEST_F(TilingListWindowTest, TheWindowsListFollowsTheRunWhileItShows)
+{
+    allowQtWarning("This plugin does not support raise()");
+    WindowSession session;
+    Form1& form = session.form;
+    PictureMenu& menu = *form.pictureMenu();
+    const auto rowsMatch = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TilingListWindow* list = menu.listWindow();
+        ASSERT_NE(list, nullptr);
+        const TilingCatalog& catalog = form.tilings();
+        ASSERT_EQ(list->model()->rowCount(), catalog.distinctCount());
+        for (int row = 0; row < catalog.distinctCount(); ++row)
+            EXPECT_EQ(list->model()->data(list->model()->index(row), Qt::DisplayRole).toString(),
+                      tilingNumbers(catalog.tilings()[static_cast<std::size_t>(row)]));
+    };
+    int closedRows = -1;
+    session.platform.atPause(1, [&] {
+        postKeys([&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+            ASSERT_NE(menu.listWindow(), nullptr);
+            EXPECT_TRUE(menu.listWindow()->isVisible());
+            EXPECT_EQ(menu.listWindow()->model()->rowCount(), 1);
+            EXPECT_EQ(menu.listWindow()->numbers()->text(), QStringLiteral("1"));
+            EXPECT_TRUE(form.Frame1()->isVisible()) << "the pause goes on";
+            clickButton(form.Command2());
+        });
+    });
+    session.platform.atOtherPauses([&](int pattern) {
+        post([&, pattern] {
+            if (pattern == 200) {
+                rowsMatch("at pattern 200");
+                menu.listWindow()->close();
+                closedRows = menu.listWindow()->model()->rowCount();
+            } else if (pattern == 316) {
+                EXPECT_EQ(menu.listWindow()->model()->rowCount(), closedRows) << "closed, it looked at nothing";
+                menu.showList();
+                rowsMatch("shown again at pattern 316");
+            } else if (pattern == 317) {
+                rowsMatch("at pattern 317");
+                EXPECT_EQ(menu.listWindow()->model()->data(menu.listWindow()->model()->index(148), Qt::DisplayRole),
+                          QStringLiteral("149、317 上下反転"));
+                form.m2()->trigger();
+                return;
+            }
+            clickButton(form.Command2());
+        });
+    });
+    EXPECT_EQ(session.runAndPressRun(), 0);
+    EXPECT_EQ(session.program.state.PatternCount, 317);
 }
 
 } // namespace

@@ -7,7 +7,7 @@ At the first pattern (the search unpaced): Ctrl+S opens the file dialog offering
 itanarabe-0001.png; a name typed there and Return write a PNG that equals, pixel for pixel, the
 board as the screen shows it (the frame and its cells). Ctrl+C puts the same picture on the
 clipboard, which another client (xclip) reads as image/png. Ctrl+L opens the window
-「敷き詰め一覧」 beside the main one, showing the first tiling. The pause goes on throughout:
+「敷き詰め一覧」 beside the main one (on a screen with room for both), showing the first tiling. The pause goes on throughout:
 Abort ends the program with status 0.
 """
 
@@ -50,7 +50,7 @@ class PictureMenu(unittest.TestCase):
 
     def test_save_copy_and_the_list_at_a_pause(self):
         folder = os.path.dirname(os.path.abspath(ARGS.program))
-        with tempfile.TemporaryDirectory() as out, x.XServer() as server, \
+        with tempfile.TemporaryDirectory() as out, x.XServer(width=1600, height=900) as server, \
                 x.App(server, ARGS.program, folder, env=server.env(x.UNPACED)) as app:
             window, image, panel = x.run_to_first_pattern(server, app, PATTERN_TIMEOUT)
             board = crop(image, x.find_board_frame(image))
@@ -87,6 +87,10 @@ class PictureMenu(unittest.TestCase):
             server.focus(window)
             server.key("ctrl+l")
             listed = server.find_window("敷き詰め一覧", WINDOW_TIMEOUT, app=app)
+            main_left, main_top, main_width, _ = server.geometry(window)
+            list_left, list_top, _, _ = server.geometry(listed)
+            self.assertGreaterEqual(list_left, main_left + main_width, "the list is not beside the main window")
+            self.assertEqual(list_top, main_top, "the list is not beside the main window")
 
             def first_tiling_shown():
                 shot = server.screenshot(listed)
