@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TilingListModel::TilingListModel(const TilingCatalog& catalog, QObject* parent)

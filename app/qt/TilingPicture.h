@@ -21,7 +21,7 @@ QRgb cellColor(int piece);
 // straight edge), clockwise on the screen.
 std::vector<QPolygon> pieceOutlines(const PieceGrid& grid, int piece);
 
-// Draws a board with its cells cellSize wide from (left, top), each piece in its colour, and a
+// Draws a board with its cells cellSize wide from topLeft, each piece in its colour, and a
 // black frame frameWidth wide around them, as the canvas shows a board.
 void paintBoard(QPainter& painter, const PieceGrid& grid, QPointF topLeft, double cellSize, double frameWidth);
 
