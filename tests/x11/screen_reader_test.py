@@ -12,7 +12,8 @@ Before Run, the speed menu's speeds must be radio buttons and its hold a check b
 tell which of them are checked as they are chosen, and each
 change must show a notification named with it (「はやく」, 「一時停止」, 「再開」), the canvas keeping
 its name and no description. Hidden and at a pause, the number box offers no editing over AT-SPI,
-and asks to set, insert or delete its text change nothing.
+and asks to set, insert or delete its text change nothing. The list 「敷き詰め一覧」 names each
+entry by its patterns' numbers.
 """
 
 import os
@@ -164,6 +165,36 @@ class ScreenReaderMeetsTheWindow(unittest.TestCase):
             shown_text = "    1"
             try_to_write("at a pause", True)
             atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "中止"))
+            self.assertEqual(app.wait(30), 0, f"Abort ended the program with {app.describe_status()}")
+
+    def test_the_list_of_tilings_names_each_entry_by_its_numbers(self):
+        """「敷き詰め一覧」 chosen at the first pattern: a list whose entries a screen reader hears by
+        their patterns' numbers, one more at each pattern that is a new tiling."""
+        folder = os.path.dirname(os.path.abspath(ARGS.program))
+        with x.XServer(width=1600, height=900) as server, atspi.Session(display=server.display) as bus, \
+                x.App(server, ARGS.program, folder, env=server.env(x.UNPACED)) as app:
+            application = bus.application(app)
+            atspi.press(atspi.find(application, atspi.PUSH_BUTTON, "実行"))
+            next_button = atspi.find(application, atspi.PUSH_BUTTON, "次へ")
+            atspi.wait_until("the first pause", lambda: atspi.showing(next_button), PATTERN_TIMEOUT, app)
+            atspi.press(atspi.find(application, atspi.MENU_ITEM, "敷き詰め一覧"))
+
+            def entries(expected):
+                def probe():
+                    names = [item.name for item in atspi.find_all(application, "ROLE_LIST_ITEM")]
+                    if names != expected:
+                        raise x.TestFailure(f"the list's entries are {names}")
+                    return True
+                atspi.wait_until(f"the entries {expected}", probe, 10, app)
+
+            entries(["1"])
+            for pattern in (2, 3):
+                atspi.press(next_button)
+                box = atspi.find(application, atspi.TEXT)
+                atspi.wait_until(f"pattern {pattern}", lambda: atspi.text(box).strip() == str(pattern),
+                                 PATTERN_TIMEOUT, app)
+                entries([str(n) for n in range(1, pattern + 1)])
+            atspi.press(atspi.find(application, atspi.PUSH_BUTTON, "中止"), may_end_program=True)
             self.assertEqual(app.wait(30), 0, f"Abort ended the program with {app.describe_status()}")
 
     def check_hidden_panel_cannot_be_pressed(self, window, app):
