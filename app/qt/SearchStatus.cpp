@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPalette>
@@ -91,12 +90,21 @@ QString time(std::chrono::nanoseconds elapsed)
 namespace {
 
 // A field of the bar, wide enough for the widest text it is given here, so that the fields keep
-// their places as the figures grow.
-QLabel* addField(QStatusBar& bar, const char* name, const QString& widest)
+// their places as the figures grow. A field for a figure of the search has a fixed size, so that a
+// new figure repaints the field alone and lays nothing out again; the pace's grows with its words.
+enum class FieldSize { Fixed, AtLeast };
+QLabel* addField(QStatusBar& bar, const char* name, const QString& widest, FieldSize size = FieldSize::Fixed)
 {
     auto* label = new QLabel(&bar);
     label->setObjectName(QLatin1String(name));
-    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(widest) + 4);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(widest);
+    const QSize room(label->sizeHint().width() + 4, label->sizeHint().height());
+    if (size == FieldSize::Fixed)
+        label->setFixedSize(room);
+    else
+        label->setMinimumWidth(room.width());
+    label->clear();
     bar.addPermanentWidget(label);
     return label;
 }
@@ -117,13 +125,14 @@ SearchStatus::SearchStatus(QMainWindow& window, SpeedMenu& speed, const TilingRe
     m_bar->setSizeGripEnabled(false);
     m_message = new QLabel(m_bar);
     m_message->setObjectName(QStringLiteral("statusMessage"));
+    m_message->setTextFormat(Qt::PlainText);
     m_bar->addWidget(m_message, 1);
     // Room for the figures of the shipped file's whole search; a larger one's push the verdict.
     m_patterns = addField(*m_bar, "statusPatterns", StatusText::patterns(9'999));
     m_tilings = addField(*m_bar, "statusTilings", StatusText::tilings(9'999));
     m_moves = addField(*m_bar, "statusMoves", StatusText::moves(99'999'999));
     m_time = addField(*m_bar, "statusTime", StatusText::time(std::chrono::hours(99)));
-    m_pace = addField(*m_bar, "statusPace", speed.m31()->text());
+    m_pace = addField(*m_bar, "statusPace", speed.m31()->text(), FieldSize::AtLeast);
     refresh();
     showPace();
 
@@ -149,6 +158,12 @@ void SearchStatus::setIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() != text)
         label->setText(text);
+}
+
+void SearchStatus::frameShown()
+{
+    if (std::chrono::duration_cast<std::chrono::seconds>(searched()).count() != m_shownSeconds)
+        refresh();
 }
 
 void SearchStatus::refresh()

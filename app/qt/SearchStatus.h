@@ -57,8 +57,11 @@ QString time(std::chrono::nanoseconds elapsed); // 「時間 1:02:03」, whole s
 // themselves and 「一時停止中」 while held (「最速 自動 一時停止中」), in one field so that the
 // verdict keeps its room in a window of fixed width.
 //
-// The figures change only when told: at each frame the search shows (frameShown), at each
-// pattern and at the end, and when the speed menu changes the speed, hold or going on by itself.
+// The figures change only when told: at a frame the search shows (frameShown) once the time
+// searched has reached its next whole second, at each pattern, at a hold and at the end, and when
+// the speed menu changes the speed, hold or going on by itself. A figure that changed at every
+// frame could not be read, and each change is a repaint of its field: with the time's second the
+// moves are enough to see the count run.
 // Nothing in it wakes the program: at a pause or held, it stands. Its labels are read by a screen
 // reader on request, as any status bar's; Qt tells a change of a label's text away from the focus
 // as a changed name, which screen readers do not speak.
@@ -82,7 +85,7 @@ public:
 
     // From the platform: a frame of the search is on its way to the screen; a pause has ended;
     // the search is held, and goes on.
-    void frameShown() { refresh(); }
+    void frameShown();
     void pauseEnded();
     void holdBegan();
     void holdEnded();

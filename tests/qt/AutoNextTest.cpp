@@ -329,27 +329,40 @@ TEST_F(StatusBar, SitsBelowEverythingElseWithRoomForEachField)
     EXPECT_EQ(accessibleBar->role(), QAccessible::StatusBar);
 }
 
-// While the search runs the figures are the search's own, changed once a frame at most; the time
-// leaves out pauses and holds; at a pause and held nothing changes or asks to be woken.
+// While the search runs the figures are the search's own, changed at the frame that reaches each
+// second of the time searched; the time leaves out pauses and holds; at a pause and held nothing
+// changes or asks to be woken.
 TEST_F(StatusBar, FiguresAreTheSearchsOwnOnceAFrameWithPausesAndHoldsLeftOut)
 {
     PacedSession s;
     SearchStatus& status = *s.form.searchStatus();
     status.setClock(s.clock);
     std::optional<TimePoint> runAt;
-    QObject::connect(&status, &SearchStatus::runStarted, [&] { runAt = s.clock.now(); });
     std::chrono::nanoseconds leftOut{0};
+    std::int64_t frames = 0;
+    std::int64_t refreshesBefore = 0;
+    QObject::connect(&status, &SearchStatus::runStarted, [&] {
+        runAt = s.clock.now();
+        refreshesBefore = status.refreshCount(); // the start's own
+    });
     std::int64_t refreshesAtFrames = 0;
     int frameFaults = 0;
     int holdFaults = 0;
     s.onFrame = [&](int frame) {
-        ++refreshesAtFrames;
-        frameFaults += status.movesLabel()->text() != StatusText::moves(s.program.moves);
+        ++frames;
+        // Changed at this frame: the search's own moves and the second it has reached.
+        if (status.refreshCount() != refreshesBefore) {
+            ++refreshesAtFrames;
+            frameFaults += status.movesLabel()->text() != StatusText::moves(s.program.moves);
+            frameFaults += status.timeLabel()->text() != StatusText::time(status.searched());
+        }
+        refreshesBefore = status.refreshCount();
         frameFaults += s.program.moves * FramePacer::kCellsPerMove != s.cellsDrawn();
         if (frame == 100) {
             s.speed().m36()->trigger();
             whenHeld(s, [&] {
                 holdFaults += !status.paceLabel()->text().endsWith(QStringLiteral("一時停止中"));
+                refreshesBefore = status.refreshCount(); // the hold's own
                 const std::int64_t refreshes = status.refreshCount();
                 const std::size_t asked = s.clock.asked.size();
                 s.clock.advance(7s);
@@ -368,6 +381,7 @@ TEST_F(StatusBar, FiguresAreTheSearchsOwnOnceAFrameWithPausesAndHoldsLeftOut)
             if (!ok)
                 faults.push_back("pattern " + std::to_string(pattern) + ": " + what);
         };
+        refreshesBefore = status.refreshCount(); // the pattern's own
         const TilingCatalog& catalog = s.form.tilings();
         expect(status.patternsLabel()->text() == StatusText::patterns(pattern), "patterns");
         expect(catalog.patternCount() == pattern, "catalogued");
@@ -396,8 +410,11 @@ TEST_F(StatusBar, FiguresAreTheSearchsOwnOnceAFrameWithPausesAndHoldsLeftOut)
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(frameFaults, 0);
     EXPECT_EQ(holdFaults, 0);
-    EXPECT_GT(refreshesAtFrames, 300);
-    // Once a frame, once a pattern, once at the start and at the hold.
+    // Once a second searched at the frames, once a pattern, once at the start and at the hold.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(status.searched()).count();
+    EXPECT_GT(frames, 300);
+    EXPECT_GE(refreshesAtFrames, seconds - s.pauses - 2);
+    EXPECT_LE(refreshesAtFrames, seconds + 1);
     EXPECT_LE(status.refreshCount(), refreshesAtFrames + s.pauses + 4);
     EXPECT_GE(leftOut, std::chrono::nanoseconds(17s)) << "the hold came after the first pattern";
 }
