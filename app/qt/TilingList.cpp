@@ -4,6 +4,8 @@
 #include "app/qt/PictureFiles.h"
 #include "app/qt/TilingPicture.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -169,9 +171,20 @@ void TilingView::paintEvent(QPaintEvent*)
         paintBoard(painter, m_grid, QPointF(2, 2), kCellPixels, 2);
 }
 
+namespace {
+// The chosen tiling is a picture to a screen reader, as the main window's board is; Qt would make
+// it a plain client area, which screen readers pass over.
+QAccessibleInterface* tilingViewRole(const QString&, QObject* object)
+{
+    auto* view = dynamic_cast<TilingView*>(object);
+    return view != nullptr ? new QAccessibleWidget(view, QAccessible::Graphic) : nullptr;
+}
+} // namespace
+
 TilingListWindow::TilingListWindow(const TilingCatalog& catalog, PictureSaver& saver)
     : m_catalog(catalog), m_saver(saver)
 {
+    QAccessible::installFactory(tilingViewRole); // kept once, however often it is given
     setWindowTitle(QStringLiteral("敷き詰め一覧"));
     setObjectName(QStringLiteral("tilingList"));
 

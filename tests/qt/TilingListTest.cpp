@@ -285,6 +285,11 @@ TEST_F(TilingListWindowTest, KeyboardAndScreenReaderAsInAnyList)
     QAccessibleInterface* entry = list->child(148);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("149、317 上下反転"));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(window.view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->role(), QAccessible::Graphic);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("選んだ敷き詰め"));
+    EXPECT_EQ(view->text(QAccessible::Description), QStringLiteral("149、317 上下反転"));
 
     std::vector<QWidget*> stops;
     for (int i = 0; i < 4; ++i) {
