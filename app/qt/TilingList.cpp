@@ -304,7 +304,7 @@ void TilingListWindow::saveChosen()
     const DistinctTiling* tiling = chosen();
     if (tiling == nullptr)
         return;
-    const Picture picture = tilingPicture(*tiling, 2 * TilingView::kCellPixels, devicePixelRatioF());
+    const Picture picture = tilingPicture(*tiling, kSavedCellPixels, 1.0);
     m_saver.save(*this, QStringLiteral("敷き詰めの画像を保存"),
                  QStringLiteral("itanarabe-%1").arg(tiling->firstPattern, 4, 10, QLatin1Char('0')), picture);
 }
@@ -312,7 +312,7 @@ void TilingListWindow::saveChosen()
 void TilingListWindow::copyChosen()
 {
     if (const DistinctTiling* tiling = chosen())
-        PictureSaver::copy(tilingPicture(*tiling, 2 * TilingView::kCellPixels, devicePixelRatioF()));
+        PictureSaver::copy(tilingPicture(*tiling, kSavedCellPixels, 1.0));
 }
 
 void TilingListWindow::saveSheet()

@@ -88,7 +88,9 @@ public:
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* sheetButton() const { return m_sheet; }
 
-    // The chosen tiling's picture saved or copied, and the sheet of all of them saved.
+    // The chosen tiling's picture saved or copied, its cells 50 pixels wide as the largest cell
+    // size's are in the canvas's units, and the sheet of all of them saved.
+    static constexpr int kSavedCellPixels = 50;
     void saveChosen();
     void copyChosen();
     void saveSheet();

@@ -318,10 +318,10 @@ TEST_F(TilingListWindowTest, TheChosenTilingSavedAndCopiedAsItsPicture)
     EXPECT_TRUE(messages.empty());
 
     const DistinctTiling& tiling = catalog.tilings()[148];
-    const QImage expected = tilingPicture(tiling, 2 * TilingView::kCellPixels, 1.0).pixels();
+    const QImage expected = tilingPicture(tiling, TilingListWindow::kSavedCellPixels, 1.0).pixels();
     const QImage png(file("one.png"));
     EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-    const double cell = 2 * TilingView::kCellPixels;
+    const double cell = TilingListWindow::kSavedCellPixels;
     const QPointF board(2, 2); // the frame's width at that size
     std::string where;
     EXPECT_TRUE(boardShown(png, tiling.grid, board, cell, where)) << where;
