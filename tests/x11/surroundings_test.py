@@ -113,7 +113,8 @@ REFUSED_SETTINGS = [
     ("scales_eight_by_eight", {"QT_SCALE_FACTOR": "8", "QT_SCREEN_SCALE_FACTORS": "8"}, "(倍率 64)"),
     ("scale_eight_with_a_font_dpi_of_480", {"QT_SCALE_FACTOR": "8", "QT_FONT_DPI": "480"}, "(倍率 40)"),
     ("scales_four_by_four", {"QT_SCALE_FACTOR": "4", "QT_SCREEN_SCALE_FACTORS": "4"}, "(倍率 16)"),
-    ("scales_half_by_half", {"QT_SCALE_FACTOR": "0.5", "QT_SCREEN_SCALE_FACTORS": "0.5"}, "文字は 3 ピクセル"),
+    # Qt 6.8 takes a screen's factor below 1 as 1, so the half is made with the texts' resolution.
+    ("scale_half_with_a_font_dpi_of_48", {"QT_SCALE_FACTOR": "0.5", "QT_FONT_DPI": "48"}, "文字は 3 ピクセル"),
     ("start_seconds_zero", {"ITANARABE_START_SECONDS": "0"}, 'ITANARABE_START_SECONDS="0"'),
     ("start_seconds_longer", {"ITANARABE_START_SECONDS": "3600"}, 'ITANARABE_START_SECONDS="3600"'),
 ]
