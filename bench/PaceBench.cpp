@@ -216,14 +216,18 @@ int main(int argc, char** argv)
     };
     session.run(SearchPace::Speed::Fastest);
 
-    std::printf("first pattern after Run: ゆっくり %.2f s, ふつう %.2f s, はやく %.2f s\n", slow, normal, fast);
+    // The goals the speed menu is held to, which no timed test holds.
+    std::printf("first pattern after Run: ゆっくり %.2f s, ふつう %.2f s, はやく %.2f s; ゆっくり %.1f and はやく "
+                "%.1f times ふつう's (goals: over 2, under 0.5)\n",
+                slow, normal, fast, slow / normal, fast / normal);
     std::printf("最速, Next to the next pattern on the screen, patterns 2 to %d: median %.1f ms, 95th %.1f ms, "
                 "longest %.1f ms\n",
                 patterns, percentile(nextToPattern, 0.5), percentile(nextToPattern, 0.95),
                 percentile(nextToPattern, 1.0));
     std::printf("at a pause: %.3f %% of a core, %.1f wake-ups a second\n", 100 * paused.cpuShare,
                 paused.wakeUpsPerSecond);
-    std::printf("held: %.3f %% of a core, %.1f wake-ups a second\n", 100 * held.cpuShare, held.wakeUpsPerSecond);
+    std::printf("held: %.3f %% of a core, %.1f wake-ups a second (goals: under 2 %%, under 50)\n", 100 * held.cpuShare,
+                held.wakeUpsPerSecond);
     std::printf("1 手進める to its move on the screen, %d steps: median %.2f ms, longest %.2f ms\n", kSteps,
                 percentile(stepToScreen, 0.5), percentile(stepToScreen, 1.0));
     return session.program.exitStatus();

@@ -111,6 +111,9 @@ int reportPaced(const char* name, const PacedFigures& f)
     if (f.serverCpu >= 0)
         std::printf(" server %.2f %%", f.serverCpu);
     std::printf(" of a core\n");
+    // The share of a core the paced window may take, which no timed test holds.
+    if (std::strcmp(name, "paced") == 0)
+        std::printf("paced cpu goal: under 35 %% of a core\n");
     std::printf("%s wake-ups %.1f a second (main thread %.1f), preemptions %.1f a second\n", name, f.wakeUps,
                 f.mainWakeUps, f.preemptions);
     std::printf("%s frame gap p5 %.2f ms p50 %.2f ms p95 %.2f ms max %.2f ms, within 2 ms of the period "

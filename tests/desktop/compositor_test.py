@@ -12,7 +12,7 @@ through AT-SPI; every other key comes from the compositor's keyboard (see compos
 
 - The menu before Run, while the search runs and at a pause: F10, Right, Right, Right, Return (to
   「終了」 through the open 「速度」 and 「画像」 menus) must end the program with status 0. KWin gives a menu the
-  keyboard only with the next key, and takes it from the window for 4.8 ms as a menu closes.
+  keyboard only with the next key, and takes it from the window for a moment as a menu closes.
 - 「最速」 chosen from the keyboard (F10, Right, Down three times, Return) is checked, and the
   window obeys the menus' keys afterwards.
 - The same with a launch token the compositor never gave: the window shows and obeys as ever; and
@@ -47,8 +47,9 @@ PATTERN_TIMEOUT = 90.0
 FOCUS_TIMEOUT = 20.0
 SOUND_TIMEOUT = 20.0
 EXIT_TIMEOUT = 20.0
-# As in orca_test: a quick user's pause once a pattern shows, before the next key.
-KEY_GAP = 2.0
+# As in orca_test: Orca's time for what a pause sends it, before a key that would cut its speech
+# short; its log, written through a buffer, cannot be watched for it.
+ORCA_GAP = 2.0
 
 ARGS = None
 
@@ -164,7 +165,6 @@ class Session(unittest.TestCase):
                     atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
                 if when == "at_a_pause":
                     self.wait_for_pattern(window, 1, app)
-                    time.sleep(KEY_GAP)
                 self.type_into_the_menus(compositor, window, app, "F10", "Right", "Right", "Right", "Return")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
@@ -193,7 +193,6 @@ class Session(unittest.TestCase):
                 if when == "at_a_pause":
                     atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
                     self.wait_for_pattern(window, 1, app)
-                    time.sleep(KEY_GAP)
                 compositor.chord("Alt", "F4")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
@@ -266,7 +265,7 @@ class Session(unittest.TestCase):
                     self.wait_for_pattern(window, pattern, app)
                     heard = sound.wait_for_sounds(1 + pattern, SOUND_TIMEOUT, app)[-1]
                     self.assertLess(abs(heard[1] - reference[1]), 0.05, f"the sound at pattern {pattern}: {heard}")
-                    time.sleep(KEY_GAP)
+                    time.sleep(ORCA_GAP)
                     compositor.key("Return" if pattern < patterns else "Tab")
                 atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(atspi.find(window, atspi.PUSH_BUTTON,
                                                                                            "中止")), FOCUS_TIMEOUT, app)

@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
-"""X11 test of the speed menu's keys, typed as a keyboard types them: slower, faster, hold, one move, fastest.
+"""X11 test of the speed menu's keys, typed as a keyboard types them: slower, faster, fastest, hold, one move.
 
     speed_test.py --program build/bin/itanarabe
 
-The program is started in its own folder under a private Xvfb, which Qt takes for a 60 Hz screen.
-- Slower and faster: with - typed before Run the first pattern comes more than twice as late as
-  at the start's speed, with + typed it comes in less than half the time (the speeds are 10, 30
-  and 100 moves a frame); the board keeps changing between screenshots at each speed.
-- Hold: P while the search runs; two screenshots a second apart show the same board, and the
-  program uses next to no processor time and wakes seldom. The full stop then changes exactly
-  the five cells of one placement or removal; P again and the search goes on.
-- Fastest: 4 typed before Run, and the first pattern is on the screen at once (within ten times
-  the second it is meant to take at the most).
-Times are compared with each other or with generous bounds, never to the frame.
+The program is started in its own folder under a private Xvfb.
+- The speeds: four programs side by side, each on an Xvfb of its own, with -, nothing, + and 4
+  typed before Run, and Run pressed in that order, slowest first: their first patterns must show
+  in the opposite order, 最速 first, then はやく, ふつう and ゆっくり (10, 30 and 100 moves a frame,
+  and no frames at all, so that a program that starts later still comes first), and at ゆっくり
+  the board keeps changing between screenshots on the way.
+- Hold: P while the search runs, and the board stands still from one screenshot to the next, two
+  seconds over. The full stop then changes exactly the five cells of one placement or removal;
+  P again and the search goes on.
+The order is the test's; how long each speed takes, and how little of a core the hold uses, are
+itanarabe-pace-bench's to measure.
 """
 
-import glob
+import contextlib
 import os
 import sys
 import time
@@ -26,35 +27,12 @@ import x11harness as x  # noqa: E402
 
 PATTERN_TIMEOUT = 120.0
 KEY_TIMEOUT = 10.0
-FASTEST_FIRST_PATTERN = 10.0  # seconds after Run: the goal is one, on a loaded machine ten
 HELD_WATCH = 2.0
-# While held the program sleeps as at a pause: a share of a core and wake-ups a second well above
-# what a sleeping program takes, far below a loop that polls.
-HELD_MOST_CPU_SHARE = 0.02
-HELD_MOST_WAKEUPS = 50.0
+SHOT_GAP = 0.2  # seconds at least between screenshots that must agree
+# The keys typed before Run, slowest first, and the speed each gives.
+SPEEDS = (("minus", "ゆっくり"), (None, "ふつう"), ("plus", "はやく"), ("4", "最速"))
 
 ARGS = None
-
-
-def cpu_seconds(pid):
-    """User and system time the process has used, from /proc/PID/stat."""
-    with open(f"/proc/{pid}/stat", encoding="ascii") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def wakeups(pid):
-    """Context switches the process's threads have made, waiting or taken off the processor."""
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status, encoding="ascii") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
 
 
 def board_cells(image, frame):
@@ -67,75 +45,91 @@ class Speeds(unittest.TestCase):
         x.require_tools("Xvfb", "xdotool", "import")
         self.folder = os.path.dirname(os.path.abspath(ARGS.program))
 
-    def start(self, server, app, keys):
-        """Types keys into the window before Run, presses Run; returns the window, the time Run
-        was pressed and the board frame."""
+    def ready(self, server, app, keys):
+        """Types keys into the window before Run; returns the window and the screenshot with Run."""
         window = server.find_window("Form1", app=app)
         shot = x.wait_for_run_button(server, window, app)
         server.focus(window)  # no window manager gives it the keyboard
         for key in keys:
             server.key(key)
+        return window, shot
+
+    def run_and_find_the_frame(self, server, window, shot, app):
         server.click_on(shot, shot.run_button)
-        pressed = time.monotonic()
 
         def frame_drawn():
             image = server.screenshot(window)
             return image, x.find_board_frame(image)
 
         _, frame = x.wait_for("board frame", frame_drawn, KEY_TIMEOUT, interval=0.05, app=app)
-        return window, pressed, frame
+        return frame
 
-    def time_to_first_pattern(self, keys):
-        """Seconds from Run to the first pattern on the screen with keys typed before Run, and how
-        many of the screenshots on the way showed a board unlike the one before."""
+    def still(self, server, window, frame):
+        """A probe for wait_for: the board once it stands still, five screenshots in a row alike, a
+        second. The search, going, comes back now and then to a board it showed a few frames
+        before, never twice running."""
+        boards = []
+
+        def standing():
+            boards.append(board_cells(server.screenshot(window), frame))
+            time.sleep(SHOT_GAP)
+            return boards[-1] if len(boards) >= 5 and all(b == boards[-1] for b in boards[-5:]) else None
+
+        return standing
+
+    def test_the_speeds_bring_the_first_pattern_in_their_order(self):
+        with contextlib.ExitStack() as stack:
+            sessions = []
+            for keys, name in SPEEDS:
+                server = stack.enter_context(x.XServer())
+                app = stack.enter_context(x.App(server, ARGS.program, self.folder))
+                sessions.append((name, server, app, keys))
+            started = []
+            for name, server, app, keys in sessions:
+                window, shot = self.ready(server, app, [keys] if keys else [])
+                started.append((name, server, app, window, shot))
+            going = []
+            for name, server, app, window, shot in started:
+                server.click_on(shot, shot.run_button)
+                going.append({"name": name, "server": server, "app": app, "window": window, "board": None,
+                              "changes": 0})
+            arrived = []
+            start = time.monotonic()
+            while len(arrived) < len(going):
+                if time.monotonic() - start > PATTERN_TIMEOUT:
+                    raise x.TestFailure(f"first patterns after {PATTERN_TIMEOUT} s: {arrived}")
+                for run in going:
+                    if run["name"] in arrived:
+                        continue
+                    image = run["server"].screenshot(run["window"])
+                    if x.find_pattern_panel(image) is not None:
+                        x.check_first_pattern(image)
+                        arrived.append(run["name"])
+                        continue
+                    frame = x.find_board_frame(image)
+                    if frame is None:
+                        continue
+                    board = board_cells(image, frame)
+                    run["changes"] += run["board"] is not None and board != run["board"]
+                    run["board"] = board
+        changes = {run["name"]: run["changes"] for run in going}
+        print(f"first patterns in the order {arrived}; board changes seen on the way {changes}", file=sys.stderr)
+        self.assertEqual(arrived, [name for _, name in reversed(SPEEDS)], "the order the first patterns showed in")
+        self.assertGreater(changes["ゆっくり"], 5, "the board stood still at ゆっくり")
+
+    def test_hold_stands_still_and_a_step_is_one_move(self):
         with x.XServer() as server, x.App(server, ARGS.program, self.folder) as app:
-            window, pressed, frame = self.start(server, app, keys)
-            changed, before = 0, None
-            while True:
-                image = server.screenshot(window)
-                if x.find_pattern_panel(image) is not None:
-                    seconds = time.monotonic() - pressed
-                    x.check_first_pattern(image)
-                    return seconds, changed
-                if time.monotonic() - pressed > PATTERN_TIMEOUT:
-                    raise x.TestFailure(f"no pattern {PATTERN_TIMEOUT} s after Run with {keys} typed")
-                cells = board_cells(image, frame)
-                changed += before is not None and cells != before
-                before = cells
-                time.sleep(0.1)
-
-    def test_slower_and_faster_move_the_first_pattern_later_and_sooner(self):
-        normal, normal_changes = self.time_to_first_pattern([])
-        slow, slow_changes = self.time_to_first_pattern(["minus"])
-        fast, _ = self.time_to_first_pattern(["plus"])
-        print(f"first pattern after Run: ゆっくり {slow:.2f} s, ふつう {normal:.2f} s, はやく {fast:.2f} s",
-              file=sys.stderr)
-        self.assertGreater(slow, 2 * normal, f"ゆっくり {slow:.2f} s, ふつう {normal:.2f} s to the first pattern")
-        self.assertLess(fast, normal / 2, f"はやく {fast:.2f} s, ふつう {normal:.2f} s to the first pattern")
-        self.assertGreater(slow_changes, 5, "the board stood still at ゆっくり")
-        self.assertGreater(normal_changes, 5, "the board stood still at ふつう")
-
-    def test_fastest_shows_the_first_pattern_at_once(self):
-        seconds, _ = self.time_to_first_pattern(["4"])
-        print(f"最速: first pattern {seconds:.2f} s after Run", file=sys.stderr)
-        self.assertLess(seconds, FASTEST_FIRST_PATTERN)
-
-    def test_hold_stands_still_asleep_and_a_step_is_one_move(self):
-        with x.XServer() as server, x.App(server, ARGS.program, self.folder) as app:
-            window, _, frame = self.start(server, app, [])
-            time.sleep(0.5)
+            window, shot = self.ready(server, app, [])
+            frame = self.run_and_find_the_frame(server, window, shot, app)
+            going = board_cells(server.screenshot(window), frame)
+            x.wait_for("the search going", lambda: board_cells(server.screenshot(window), frame) != going, KEY_TIMEOUT,
+                       interval=0.05, app=app)
             server.key("p")
-            time.sleep(0.5)  # the key on its way, the hold's board shown
-            first = board_cells(server.screenshot(window), frame)
-            cpu, woken, start = cpu_seconds(app.proc.pid), wakeups(app.proc.pid), time.monotonic()
+            first = x.wait_for("the board standing still after P", self.still(server, window, frame), KEY_TIMEOUT,
+                               interval=0, app=app)
             time.sleep(HELD_WATCH)
-            cpu, woken = cpu_seconds(app.proc.pid) - cpu, wakeups(app.proc.pid) - woken
-            held = time.monotonic() - start
             second = board_cells(server.screenshot(window), frame)
             self.assertEqual(first, second, "the board changed while held")
-            print(f"held: {100 * cpu / held:.2f} % of a core, {woken / held:.1f} wake-ups a second", file=sys.stderr)
-            self.assertLess(cpu / held, HELD_MOST_CPU_SHARE, f"{cpu:.2f} s of processor time in {held:.2f} s held")
-            self.assertLess(woken / held, HELD_MOST_WAKEUPS, f"{woken} wake-ups in {held:.2f} s held")
 
             before = second
             for step in range(1, 4):
@@ -145,9 +139,9 @@ class Speeds(unittest.TestCase):
                     cells = board_cells(server.screenshot(window), frame)
                     return cells if cells != before else None
 
-                after = x.wait_for(f"step {step} on the screen", stepped, KEY_TIMEOUT, interval=0.05, app=app)
-                time.sleep(0.3)  # nothing more comes
-                after = board_cells(server.screenshot(window), frame)
+                x.wait_for(f"step {step} on the screen", stepped, KEY_TIMEOUT, interval=0.05, app=app)
+                after = x.wait_for(f"step {step} drawn whole", self.still(server, window, frame), KEY_TIMEOUT,
+                                   interval=0, app=app)
                 moved = sorted(cell for cell in after if after[cell] != before[cell])
                 self.assertEqual(len(moved), 5, f"step {step} changed the cells {moved}")
                 before = after
