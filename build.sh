@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # build.sh — sets up a Debian 13 or 12 machine for itanarabe, builds it, and runs the program or its checks.
-#
-#   ./build.sh run     install what is missing, build, open the window
-#   ./build.sh test    install what is missing, build, run every test (also under sanitizers),
-#                      a bounded fuzz run and the format check; then build the package, install
-#                      it with apt, open it from its menu entry and as the command, purge it
-#   ./build.sh test-release  the same without the sanitizer and fuzz runs
-#   ./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3 and
-#                      itanarabe-picture-bench, then the paced window beside its floor and the speed
-#                      menu under Xvfb (bench/paced-under-xvfb.sh)
-#   ./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
-#                      with debhelper and check it with lintian
+# Without a command it says which there are (usage below).
 #
 # As root, or as a user who may use sudo: it installs packages and the built package with apt.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+    cat <<'EOF'
+./build.sh run     install what is missing, build, open the window
+./build.sh test    install what is missing, build, run every test (also under sanitizers),
+                   a bounded fuzz run and the format check; then build the package, install
+                   it with apt, open it from its menu entry and as the command, purge it
+./build.sh test-release  the same without the sanitizer and fuzz runs
+./build.sh bench   install what is missing, build, run itanarabe-bench --both --repeat 3 and
+                   itanarabe-picture-bench, then the paced window beside its floor and the speed
+                   menu under Xvfb (bench/paced-under-xvfb.sh)
+./build.sh package install what is missing, build build-deb/itanarabe_<version>_<arch>.deb
+                   with debhelper and check it with lintian
+EOF
+}
 
 # One package a line, each a name that Debian 13 and Debian 12 both have; what only one release
 # has is added below by release.
@@ -135,7 +140,8 @@ test | test-release)
     else
         echo "check-format: skipped: the reference formatter clang-format-14 exists only on Debian 12"
     fi
-    build build
+    # The benches too, so that a change that breaks them fails here.
+    build build -DITANARABE_BENCH=ON
     ctest --test-dir build --output-on-failure -j "$jobs"
     if [ "$1" = test ]; then
         # The same suite with AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first report.
@@ -152,9 +158,7 @@ test | test-release)
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions="$suppressions" \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
-        if [ -x fuzz/run-fuzz.sh ]; then
-            fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
-        fi
+        fuzz/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-60}"
     fi
     deb=$(package nocheck)
     python3 tests/x11/package_test.py --deb "$deb"
@@ -165,7 +169,7 @@ package)
     ;;
 bench)
     install_missing "${packages[@]}"
-    build build
+    build build -DITANARABE_BENCH=ON
     cd build/bin
     ./itanarabe-bench --both --repeat 3
     ./itanarabe-picture-bench
@@ -173,7 +177,7 @@ bench)
     ../../bench/paced-under-xvfb.sh ./itanarabe-bench 3 300
     ;;
 *)
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+    usage
     exit 2
     ;;
 esac
