@@ -1,4 +1,4 @@
-// Where the window opens: its designed place, moved only as far as the screen needs.
+// Where the window opens: its usual place, moved only as far as the screen needs.
 #pragma once
 
 // A rectangle in the screen's pixels: its top-left corner and its size.

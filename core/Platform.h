@@ -10,7 +10,7 @@
 // Controls of the main window that the logic acts on by name.
 enum class Control { Form1, Label1, Frame1, Label2, Text1, Command1, Command2, Command3, Picture1 };
 
-// The control's name as the window's designer gave it, for messages.
+// The control's name, as the window's object and its messages call it.
 constexpr const char* controlName(Control control)
 {
     switch (control) {
@@ -107,8 +107,8 @@ public:
                           SecondCorner corner) = 0;
 
     // Runs the handler of every window event already waiting, then returns, waiting or not. The
-    // search calls it before every orientation it tries, well over a billion times in a full run,
-    // so a platform decides cheaply whether there is anything to do. It may also hold the search
+    // search calls it before every orientation it tries, the most frequent call of a run, so a
+    // platform decides cheaply whether there is anything to do. It may also hold the search
     // here, running every event that comes meanwhile: the Qt platform, while paced, waits for the
     // display's next frame once a frame's worth of placements and removals is drawn.
     virtual void pumpEvents() = 0;

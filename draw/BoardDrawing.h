@@ -46,7 +46,7 @@ std::int32_t pieceColor(int piece);
 void setUpCanvasSpace(Program& program);
 void DrawFrame(Program& program);
 
-// What follows runs for every placement and removal, tens of millions of times in a full search.
+// What follows runs for every placement and removal: the search's own drawing, as often as it moves.
 
 inline void SelectPieceColor(Program& program)
 {

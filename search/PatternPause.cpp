@@ -35,8 +35,8 @@ void WaitForNext(Program& program)
     // Next has the focus when the pause begins, so that Return or Space answers it at once. After
     // that the focus is the user's: Tab goes on round Abort and the number box, and a screen
     // reader can read the number again. It is taken back to Next only once it has left the panel
-    // (for the canvas, Run, or no control at all), on the pass after it left. Earlier versions
-    // took it back on every pass, which kept Tab from ever reaching Abort or the number box.
+    // (for the canvas, Run, or no control at all), on the pass after it left: taken back on every
+    // pass, it would keep Tab from ever reaching Abort or the number box.
     bool starting = true;
     do {
         if (starting || program.platform.focusLeft(Control::Frame1))

@@ -1,4 +1,4 @@
-// Form1: its controls laid out in twips, its menus, and the wiring of its events.
+// Form1: its controls laid out in pixels, its menus, and the wiring of its events.
 #include "app/qt/Form1.h"
 
 #include "app/DisplaySettings.h"
@@ -34,11 +34,6 @@
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 void setColor(QWidget* widget, QPalette::ColorRole role, QColor color)
 {
     QPalette palette = widget->palette();
@@ -47,8 +42,8 @@ void setColor(QWidget* widget, QPalette::ColorRole role, QColor color)
 }
 
 // The window's one face for menus, labels, buttons and the number box: a Japanese Gothic UI face,
-// so that kana, digits and Latin letters come from one font. The Windows faces the layout was drawn
-// with come first, then those a Linux desktop has; fonts-ipafont-gothic gives IPAPGothic.
+// so that kana, digits and Latin letters come from one font. The faces a Japanese Windows has come
+// first, then those a Linux desktop has; fonts-ipafont-gothic gives IPAPGothic.
 QFont uiFont()
 {
     QFont font;
@@ -225,19 +220,19 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     describeForScreenReaders(*this);
     new MenuKeys(*this);
 
-    // The stored size is the client area below the menu bar and above the status bar, so every
-    // control fits at its designed place. The window is exactly as large as its layout asks, everything in it
-    // included, and neither larger nor smaller: its controls have fixed places and the canvas
+    // The size is that of the client area below the menu bar and above the status bar, so every
+    // control fits at its place. The window is exactly as large as its layout asks, everything in
+    // it included, and neither larger nor smaller: its controls have fixed places and the canvas
     // maps its space to whole pixels, so more room would only be empty. Told so (its least and
     // its most size alike), a tiling desktop floats it whole rather than cutting it to a tile.
     // The size is set before the window exists on the screen and the layout sets none of its
     // own later: a platform that cannot enforce limits (offscreen) warns only when they change
     // on a window it shows. Asked for explicitly: left to itself, Qt would open it no wider than
     // two thirds of a small screen, cutting off the Run button.
-    centralWidget()->setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    centralWidget()->setFixedSize(kClientWidth, kClientHeight);
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(sizeHint());
-    move(twipsToPixels(1995), twipsToPixels(1905));
+    move(133, 127);
 }
 
 Form1::~Form1() = default;
@@ -286,6 +281,8 @@ bool Form1::focusLeft(const QWidget& area) const
 
 void Form1::buildControls()
 {
+    // Places and sizes are in pixels, in the parent's client area: the window's client area, or
+    // the pattern panel for what it holds.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
@@ -300,14 +297,14 @@ void Form1::buildControls()
 
     m_Label1 = new QLabel(QStringLiteral("板　並　べ"), client);
     m_Label1->setObjectName(QStringLiteral("Label1"));
-    m_Label1->setGeometry(twipsRect(240, 0, 2775, 375));
+    m_Label1->setGeometry(16, 0, 185, 25);
     m_Label1->setAlignment(Qt::AlignCenter);
     m_Label1->setAutoFillBackground(true);
     setColor(m_Label1, QPalette::Window, QColor(255, 255, 128));
     setColor(m_Label1, QPalette::WindowText, QColor(255, 0, 0));
     QFont heading;
-    // The Windows face first; the others are the Gothic faces a Linux desktop has, so the heading
-    // renders in one face whichever of them is installed.
+    // The Gothic face a Japanese Windows has first; the others are those a Linux desktop has, so
+    // the heading renders in one face whichever of them is installed.
     heading.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
                          QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic"),
                          QStringLiteral("TakaoGothic")});
@@ -321,7 +318,7 @@ void Form1::buildControls()
     // to Run, then to Next, Abort and the number box while they show, and round those three.
     m_Picture1 = new Canvas(client);
     m_Picture1->setObjectName(QStringLiteral("Picture1"));
-    m_Picture1->setGeometry(twipsRect(360, 720, 9000, 5535));
+    m_Picture1->setGeometry(24, 48, 600, 369);
     m_Picture1->setFocusPolicy(Qt::TabFocus);
     m_Picture1->installEventFilter(new NoFocusRepaint(m_Picture1));
 
@@ -329,14 +326,14 @@ void Form1::buildControls()
     // it was, so Run looks the same while the search runs as before and at every pause.
     m_Command1 = new RunButton(QStringLiteral("実行"), client);
     m_Command1->setObjectName(QStringLiteral("Command1"));
-    m_Command1->setGeometry(twipsRect(8520, 120, 1095, 375));
+    m_Command1->setGeometry(568, 8, 73, 25);
     m_Command1->setFocusPolicy(Qt::TabFocus);
     setColor(m_Command1, QPalette::Button, QColor(255, 0, 0));
     setColor(m_Command1, QPalette::ButtonText, QColor(0, 0, 0));
 
     m_Frame1 = new PatternPanel(client);
     m_Frame1->setObjectName(QStringLiteral("Frame1"));
-    m_Frame1->setGeometry(twipsRect(3480, 0, 4695, 615));
+    m_Frame1->setGeometry(232, 0, 313, 41);
     m_Frame1->setFrameShape(QFrame::Box);
     m_Frame1->setAutoFillBackground(true);
     setColor(m_Frame1, QPalette::Window, QColor(255, 192, 128));
@@ -345,15 +342,15 @@ void Form1::buildControls()
 
     m_Command2 = new PushButton(QStringLiteral("次へ"), m_Frame1);
     m_Command2->setObjectName(QStringLiteral("Command2"));
-    m_Command2->setGeometry(twipsRect(3000, 120, 615, 375));
+    m_Command2->setGeometry(200, 8, 41, 25);
 
     m_Command3 = new PushButton(QStringLiteral("中止"), m_Frame1);
     m_Command3->setObjectName(QStringLiteral("Command3"));
-    m_Command3->setGeometry(twipsRect(3960, 120, 615, 375));
+    m_Command3->setGeometry(264, 8, 41, 25);
 
     m_Text1 = new QLineEdit(m_Frame1);
     m_Text1->setObjectName(QStringLiteral("Text1"));
-    m_Text1->setGeometry(twipsRect(1440, 240, 975, 270));
+    m_Text1->setGeometry(96, 16, 65, 18);
     m_Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_Text1->setReadOnly(true); // only the pause writes the number
     setColor(m_Text1, QPalette::Base, QColor(192, 255, 192));
@@ -362,7 +359,7 @@ void Form1::buildControls()
     // No background of its own: the panel's color shows through.
     m_Label2 = new QLabel(QStringLiteral("パターン番号"), m_Frame1);
     m_Label2->setObjectName(QStringLiteral("Label2"));
-    m_Label2->setGeometry(twipsRect(120, 240, 1095, 255));
+    m_Label2->setGeometry(8, 16, 73, 17);
     m_Label2->setAlignment(Qt::AlignCenter);
 
     QWidget* const tabOrder[] = {m_Label1, m_Picture1, m_Command1, m_Frame1, m_Command2, m_Command3, m_Text1, m_Label2};

@@ -19,14 +19,9 @@ class SpeedMenu;
 class TilingCatalog;
 class TilingRecord;
 
-// The layout is in twips, as the window was designed; at 96 dots per inch a pixel is 15 twips.
-constexpr int twipsToPixels(int twips)
-{
-    return (twips + 7) / 15;
-}
-// The client area below the menu bar, where every control has its place.
-inline constexpr int kClientWidthTwips = 9945;
-inline constexpr int kClientHeightTwips = 6750;
+// The client area below the menu bar, where every control has its place, in pixels.
+inline constexpr int kClientWidth = 663;
+inline constexpr int kClientHeight = 450;
 
 class Form1 : public QMainWindow {
     Q_OBJECT

@@ -167,8 +167,8 @@ DisplayScale screenScale()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double textPixels = kTextPoints * screen->logicalDotsPerInchY() / 72;
     return {screen->devicePixelRatio(),
-            std::isfinite(textPixels) && textPixels < 1e9 ? int(std::lround(textPixels)) : -1,
-            twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips)};
+            std::isfinite(textPixels) && textPixels < 1e9 ? int(std::lround(textPixels)) : -1, kClientWidth,
+            kClientHeight};
 }
 
 } // namespace

@@ -29,7 +29,7 @@ public:
                   SecondCorner corner) override;
 
     // Decides cheaply whether there is anything to do, since the search pumps before every
-    // orientation it tries, well over a billion times in a full run. Held (SearchPace), paced or
+    // orientation it tries, the most frequent call of a run. Held (SearchPace), paced or
     // not, it shows the canvas and waits for events as the pause does, until the hold ends or a
     // step grants a move. Paced (FramePacer): nothing, until the frame holds its moves; then the
     // canvas is shown and Qt's loop runs until the next frame is due. Unpaced, and at the speed

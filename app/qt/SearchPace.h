@@ -14,10 +14,10 @@ public:
     static constexpr std::array<Speed, 4> kSpeeds = {Speed::Slow, Speed::Normal, Speed::Fast, Speed::Fastest};
 
     // Moves a frame. At the normal pace the pieces placed first hold still, the working edge moves
-    // and backtracks show as clearings: with the shipped file the first pattern is 10,508 moves in,
-    // 350 frames, about six seconds at 60 Hz. A third of it lets the eye follow each backtrack
-    // piece by piece (about 17.5 s to the first pattern); a little over three times as many is as
-    // fast as the board still reads as pieces being laid (about 1.8 s). Fastest has no limit.
+    // and backtracks show as clearings, and the shipped file's first pattern comes some seconds
+    // after Run. A third of it lets the eye follow each backtrack piece by piece; a little over
+    // three times as many is as fast as the board still reads as pieces being laid. Fastest has no
+    // limit. docs/performance.md has what each gives on a 60 Hz screen.
     static constexpr int kSlowMovesPerFrame = 10;
     static constexpr int kNormalMovesPerFrame = 30;
     static constexpr int kFastMovesPerFrame = 100;

@@ -58,12 +58,12 @@ QWidget* controlByName(const Form1& form, const std::string& name)
 
 using Form1Layout = QtTest;
 
-TEST_F(Form1Layout, ControlsSitAtTheirDesignedPlacesInPixels)
+TEST_F(Form1Layout, ControlsSitAtTheirPlacesInPixels)
 {
     struct Case {
         const char* control;
         const char* parent;
-        QRect pixels; // twips / 15
+        QRect pixels;
     };
     const Case cases[] = {
         {"Label1", "client", {16, 0, 185, 25}},   {"Frame1", "client", {232, 0, 313, 41}},
@@ -135,7 +135,7 @@ TEST_F(Form1Layout, LabelsAreCentredAndTheNumberBoxRightAlignedAndReadOnly)
     EXPECT_TRUE(form.Text1()->isReadOnly());
 }
 
-TEST_F(Form1Layout, ControlsHaveTheirDesignedColors)
+TEST_F(Form1Layout, ControlsHaveTheirColors)
 {
     struct Case {
         const char* control;
@@ -326,20 +326,20 @@ TEST_F(Form1Layout, PanelIsHiddenFromTheStartAndTheRestShows)
         EXPECT_TRUE(controlByName(form, name)->isVisible()) << name;
 }
 
-TEST_F(Form1Layout, TabGoesThroughTheControlsInDesignedOrderAndRoundThePanelWhileItShows)
+TEST_F(Form1Layout, TabGoesThroughTheControlsInTheirOrderAndRoundThePanelWhileItShows)
 {
     Form1 form;
-    const QList<QWidget*> designed = {form.Label1(),   form.Picture1(), form.Command1(), form.Frame1(),
-                                      form.Command2(), form.Command3(), form.Text1(),    form.Label2()};
-    const QSet<QWidget*> ours(designed.begin(), designed.end());
+    const QList<QWidget*> inOrder = {form.Label1(),   form.Picture1(), form.Command1(), form.Frame1(),
+                                     form.Command2(), form.Command3(), form.Text1(),    form.Label2()};
+    const QSet<QWidget*> ours(inOrder.begin(), inOrder.end());
     QList<QWidget*> chain;
     QWidget* w = form.Label1();
     do {
         if (ours.contains(w))
             chain.push_back(w);
         w = w->nextInFocusChain();
-    } while (w != form.Label1() && chain.size() < designed.size());
-    EXPECT_EQ(chain, designed);
+    } while (w != form.Label1() && chain.size() < inOrder.size());
+    EXPECT_EQ(chain, inOrder);
     for (QWidget* label : {static_cast<QWidget*>(form.Label1()), static_cast<QWidget*>(form.Label2()),
                            static_cast<QWidget*>(form.Frame1())})
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << label->objectName().toStdString();

@@ -25,7 +25,7 @@ import x11harness as x  # noqa: E402
 # 60 Hz. Ten times that, for a loaded machine.
 PATTERN_TIMEOUT = 600.0
 PATTERNS = 5
-CANVAS_PIXELS = (600, 369)  # 9000 x 5535 twips at 15 twips a pixel
+CANVAS_PIXELS = (600, 369)  # the canvas widget's size in the window's pixels
 LOGICAL = (640, 400)
 FRAME_OUTLINES = [(99, 69, 601, 371), (98, 68, 602, 372), (98, 68, 602, 373)]
 WHITE = (255, 255, 255)

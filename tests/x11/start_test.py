@@ -15,7 +15,7 @@ every other argument, Qt's own options among them, ends the program at once with
 one line on stderr naming it and --help, before Qt or the data file is touched. Qt's settings by
 environment still apply.
 
-place: on screens of several sizes, without a window manager, the window opens at its designed
+place: on screens of several sizes, without a window manager, the window opens at its usual
 place (133, 127) when it fits, else moved just onto the screen, its top-left corner first.
 """
 
@@ -32,7 +32,7 @@ import x11harness as x  # noqa: E402
 BOX_TIMEOUT = 15.0       # with room for a sanitizer build on a loaded machine
 PATTERN_TIMEOUT = 90.0
 EXIT_TIMEOUT = 10.0
-DESIGNED_PLACE = (133, 127)  # Form1 at (1995, 1905) twips
+USUAL_PLACE = (133, 127)  # where Form1 opens when it fits
 
 ARGS = None
 
@@ -250,11 +250,11 @@ _add_refused_cases()
 SCREENS = [(1024, 768), (700, 768), (1024, 500), (640, 480), (320, 240)]
 
 
-def expected_start(designed, size, screen):
-    """Where a span of the window starts: its designed place if it fits, else just inside the
+def expected_start(usual, size, screen):
+    """Where a span of the window starts: its usual place if it fits, else just inside the
     screen, or at its edge when larger than it."""
-    if designed + size <= screen:
-        return designed
+    if usual + size <= screen:
+        return usual
     return max(0, screen - size)
 
 
@@ -267,7 +267,7 @@ class WindowPlace(unittest.TestCase):
                 x.App(server, ARGS.program, folder) as app:
             window = server.find_window("Form1", app=app)
             left, top, w, h = server.geometry(window)
-            expected = (expected_start(DESIGNED_PLACE[0], w, width), expected_start(DESIGNED_PLACE[1], h, height))
+            expected = (expected_start(USUAL_PLACE[0], w, width), expected_start(USUAL_PLACE[1], h, height))
             self.assertEqual((left, top), expected, f"a {w} x {h} window on a {width} x {height} screen")
             self.assertTrue(0 <= left < width and 0 <= top < height, "the top-left corner is off the screen")
             quit_from_the_menu(server, app)

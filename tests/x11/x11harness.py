@@ -36,10 +36,11 @@ PIECE_COLOURS = {
 FRAME_LEFT, FRAME_TOP, FRAME_RIGHT, FRAME_BOTTOM = 98, 68, 602, 373
 BOARD_LEFT, BOARD_TOP, CELL = 100, 70, 50
 
-# The window places the panel's buttons in twips inside a panel 4695 x 615 twips.
-PANEL_TWIPS = (4695, 615)
-ABORT_TWIPS = (3960, 120, 615, 375)
-NEXT_TWIPS = (3000, 120, 615, 375)
+# The pattern panel's size and its buttons' places in it (left, top, width, height), in the
+# window's pixels.
+PANEL_PIXELS = (313, 41)
+ABORT_PIXELS = (264, 8, 41, 25)
+NEXT_PIXELS = (200, 8, 41, 25)
 
 _PR_SET_PDEATHSIG = 1
 DOUBLE_CLICK_GAP = 0.8  # seconds between two clicks of a test
@@ -510,11 +511,12 @@ def find_pattern_panel(image):
     return regions[0][:4]
 
 
-def panel_button_centre(panel, twips):
+def panel_button_centre(panel, button):
+    """The screen point of the middle of a button of the panel found on the screen."""
     left, top, right, bottom = panel
-    scale_x = (right - left + 1) / PANEL_TWIPS[0]
-    scale_y = (bottom - top + 1) / PANEL_TWIPS[1]
-    bx, by, bw, bh = twips
+    scale_x = (right - left + 1) / PANEL_PIXELS[0]
+    scale_y = (bottom - top + 1) / PANEL_PIXELS[1]
+    bx, by, bw, bh = button
     return round(left + (bx + bw / 2) * scale_x), round(top + (by + bh / 2) * scale_y)
 
 
@@ -642,7 +644,7 @@ def wait_for_run_button(server, window, app):
 
 def abort_and_expect_success(server, app, image, panel, timeout=10.0):
     """Clicks Abort in the panel of the screenshot; the program must end at once with status 0."""
-    server.click_on(image, panel_button_centre(panel, ABORT_TWIPS))
+    server.click_on(image, panel_button_centre(panel, ABORT_PIXELS))
     try:
         status = app.wait(timeout)
     except TestFailure as failure:

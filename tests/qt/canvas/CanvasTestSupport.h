@@ -19,7 +19,7 @@ struct Scale {
 };
 inline constexpr Scale kProgramScale{640, 400, 0, 0};
 
-// The widget size the main window gives the canvas: 9000 x 5535 twips at 15 twips a pixel.
+// The widget size the main window gives the canvas, in pixels.
 inline constexpr QSize kProgramCanvasSize{600, 369};
 
 CanvasMapping mappingFor(QSize pixels, Scale scale = kProgramScale);
