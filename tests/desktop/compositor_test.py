@@ -50,6 +50,8 @@ EXIT_TIMEOUT = 20.0
 # As in orca_test: Orca's time for what a pause sends it, before a key that would cut its speech
 # short; its log, written through a buffer, cannot be watched for it.
 ORCA_GAP = 2.0
+# A user's pause once a pattern shows, before Alt+F4.
+ALT_F4_GAP = 2.0
 
 ARGS = None
 
@@ -193,6 +195,7 @@ class Session(unittest.TestCase):
                 if when == "at_a_pause":
                     atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
                     self.wait_for_pattern(window, 1, app)
+                    time.sleep(ALT_F4_GAP)
                 compositor.chord("Alt", "F4")
                 try:
                     status = app.wait(EXIT_TIMEOUT)
@@ -220,7 +223,6 @@ class Session(unittest.TestCase):
                 atspi.wait_until("「速度」 closed", lambda: not atspi.showing(first), FOCUS_TIMEOUT, app)
                 # KWin gives the window the keyboard back only with the next key: Return, which
                 # must reach Next.
-                time.sleep(KEY_GAP)
                 compositor.key("Return")
                 number = atspi.find(window, atspi.TEXT)
 
