@@ -221,8 +221,9 @@ void idle()
 {
     Session session;
     Spent paused{}, held{};
-    session.onPause = [&](int) {
-        session.onPause = {};
+    session.onPause = [&](int pattern) {
+        if (pattern > 1)
+            return; // Next below, into the hold
         QTimer::singleShot(500, [&] {
             measureWait(3.0, paused, [&] {
                 session.form.speedMenu()->m36()->trigger();
