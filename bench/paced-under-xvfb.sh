@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The paced window measured on a display of its own: Xvfb started for each round, the bench's
 # --paced run on it (the program, then the floor that replays its frames), the server's
-# processor time read over the same frames; then itanarabe-pace-bench, beside BENCH, on one more.
+# processor time read over the same frames; then itanarabe-pace-bench and itanarabe-end-bench,
+# beside BENCH, on one more each.
 #   bench/paced-under-xvfb.sh BENCH [ROUNDS] [FRAMES]
 set -euo pipefail
 bench=$(realpath "$1")
@@ -42,4 +43,9 @@ pace_bench=$(dirname "$bench")/itanarabe-pace-bench
 if [ -x "$pace_bench" ]; then
     echo "speeds"
     on_xvfb "$pace_bench"
+fi
+end_bench=$(dirname "$bench")/itanarabe-end-bench
+if [ -x "$end_bench" ]; then
+    echo "the whole search going on by itself, and the status bar"
+    on_xvfb "$end_bench"
 fi
