@@ -27,6 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import desktopharness as d  # noqa: E402
 import x11harness as x  # noqa: E402
 
 # Linux input key codes (linux/input-event-codes.h) and the X keysyms of the same keys.
@@ -89,17 +90,7 @@ class _Compositor(x.ServerLog):
 
     def env(self, extra=None):
         """The environment of a Wayland client of this compositor alone."""
-        env = dict(os.environ)
-        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
-                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
-                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
-                     "ITANARABE_UNPACED", "KWIN_WAYLAND_NO_PERMISSION_CHECKS"):
-            env.pop(name, None)
-        env["WAYLAND_DISPLAY"] = self.SOCKET
-        env["QT_QPA_PLATFORM"] = "wayland"
-        x.add_sanitizer_options(env)
-        env.update(extra or {})
-        return env
+        return d.wayland_client_env(self.SOCKET, extra)
 
     def key(self, *names):
         """Types the keys one after another, each pressed and released."""
@@ -440,17 +431,7 @@ class Sway(x.ServerLog):
 
     def env(self, extra=None):
         """The environment of a Wayland client of this compositor alone."""
-        env = dict(os.environ)
-        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
-                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
-                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
-                     "ITANARABE_UNPACED"):
-            env.pop(name, None)
-        env["WAYLAND_DISPLAY"] = self.socket
-        env["QT_QPA_PLATFORM"] = "wayland"
-        x.add_sanitizer_options(env)
-        env.update(extra or {})
-        return env
+        return d.wayland_client_env(self.socket, extra)
 
     def tree(self):
         done = subprocess.run(["swaymsg", "-s", self.ipc, "-r", "-t", "get_tree"], capture_output=True, text=True,

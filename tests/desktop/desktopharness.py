@@ -70,6 +70,22 @@ class Display:
         return env
 
 
+def wayland_client_env(socket, extra=None):
+    """The environment of a Wayland client of the compositor on socket alone: no X display to fall
+    back to, none of the scale, decoration or shell settings of the test's own session, and extra."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                 "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                 "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
+                 "ITANARABE_UNPACED", "KWIN_WAYLAND_NO_PERMISSION_CHECKS"):
+        env.pop(name, None)
+    env["WAYLAND_DISPLAY"] = socket
+    env["QT_QPA_PLATFORM"] = "wayland"
+    x.add_sanitizer_options(env)
+    env.update(extra or {})
+    return env
+
+
 class Compositor(x.ServerLog):
     """A private weston on its headless backend, its socket in the session's runtime folder."""
 
@@ -112,18 +128,7 @@ class Compositor(x.ServerLog):
         return False
 
     def env(self, extra=None):
-        """The environment of a Wayland client of this compositor alone: no X display to fall back to."""
-        env = dict(os.environ)
-        for name in ("DISPLAY", "XAUTHORITY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
-                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
-                     "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION", "SESSION_MANAGER",
-                     "ITANARABE_UNPACED"):
-            env.pop(name, None)
-        env["WAYLAND_DISPLAY"] = self.SOCKET
-        env["QT_QPA_PLATFORM"] = "wayland"
-        x.add_sanitizer_options(env)
-        env.update(extra or {})
-        return env
+        return wayland_client_env(self.SOCKET, extra)
 
 
 class SoundServer(x.ServerLog):

@@ -54,41 +54,50 @@ KEYS_AND_NEWS = (("4", "最速"), ("p", "一時停止"), ("minus", "はやく"),
 
 
 class OrcaSpeaksEveryPattern(unittest.TestCase):
-    @x.takes_turns("orca")
-    def test_every_patterns_number_once_and_tab_to_abort(self):
+    def spoken_while(self, act, extra=None):
+        """What Orca spoke, in order, while act(server, window, app) drove the program, with Orca's
+        failures on what it was sent a failure of the case. A private Xvfb, openbox, a D-Bus
+        session bus with AT-SPI and Orca with its debug log, and the window, shown with the
+        keyboard; extra goes to the program's environment."""
         folder_path = os.path.dirname(os.path.abspath(ARGS.program))
         with d.RuntimeFolder() as folder, x.XServer() as server, \
                 atspi.Session(display=server.display) as bus, \
                 screenreader.WindowManager(server, folder) as wm, \
                 screenreader.Orca(folder, server.env()) as orca:
-            display = d.Display(server, folder, x.UNPACED)
-            with x.App(display, os.path.abspath(ARGS.program), folder_path) as app:
+            with x.App(d.Display(server, folder, extra), os.path.abspath(ARGS.program), folder_path) as app:
                 window = bus.application(app)
                 form = server.find_window("Form1", app=app)
                 x.wait_for("the window manager to give the window the keyboard",
                            lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
-                number = atspi.find(window, atspi.TEXT)
-                next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
-                abort = atspi.find(window, atspi.PUSH_BUTTON, "中止")
-                atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
-                for pattern in range(1, PATTERNS + 1):
-                    atspi.wait_until(f"pattern {pattern}, Next focused",
-                                     lambda: atspi.text(number).strip() == str(pattern)
-                                     and atspi.showing(next_button) and atspi.focused(next_button),
-                                     PATTERN_TIMEOUT, app)
-                    time.sleep(KEY_GAP)
-                    if pattern < PATTERNS:
-                        server.key("Return")
-                server.key("Tab")
-                atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(abort), KEY_TIMEOUT, app)
-                time.sleep(KEY_GAP)
-                server.key("Return")
-                status = app.wait(EXIT_TIMEOUT)
-                self.assertEqual(status, 0, f"Return on Abort ended the program with {app.describe_status()}")
-                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+                act(server, window, app)
             log = orca.stop()
-        spoken = screenreader.utterances(log)
         self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+        return screenreader.utterances(log)
+
+    @x.takes_turns("orca")
+    def test_every_patterns_number_once_and_tab_to_abort(self):
+        def act(server, window, app):
+            number = atspi.find(window, atspi.TEXT)
+            next_button = atspi.find(window, atspi.PUSH_BUTTON, "次へ")
+            abort = atspi.find(window, atspi.PUSH_BUTTON, "中止")
+            atspi.press(atspi.find(window, atspi.PUSH_BUTTON, "実行"))
+            for pattern in range(1, PATTERNS + 1):
+                atspi.wait_until(f"pattern {pattern}, Next focused",
+                                 lambda: atspi.text(number).strip() == str(pattern)
+                                 and atspi.showing(next_button) and atspi.focused(next_button),
+                                 PATTERN_TIMEOUT, app)
+                time.sleep(KEY_GAP)
+                if pattern < PATTERNS:
+                    server.key("Return")
+            server.key("Tab")
+            atspi.wait_until("Abort focused by Tab", lambda: atspi.focused(abort), KEY_TIMEOUT, app)
+            time.sleep(KEY_GAP)
+            server.key("Return")
+            status = app.wait(EXIT_TIMEOUT)
+            self.assertEqual(status, 0, f"Return on Abort ended the program with {app.describe_status()}")
+            self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+
+        spoken = self.spoken_while(act, x.UNPACED)
         for pattern in range(1, PATTERNS + 1):
             told = [u for u in spoken if f"パターン番号 {pattern}" in u]
             self.assertEqual(len(told), 1, f"pattern {pattern} spoken {len(told)} times; Orca spoke {spoken}")
@@ -96,30 +105,20 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
 
     @x.takes_turns("orca")
     def test_every_change_of_speed_and_hold_by_key_once(self):
-        folder_path = os.path.dirname(os.path.abspath(ARGS.program))
-        with d.RuntimeFolder() as folder, x.XServer() as server, \
-                atspi.Session(display=server.display) as bus, \
-                screenreader.WindowManager(server, folder) as wm, \
-                screenreader.Orca(folder, server.env()) as orca:
-            with x.App(d.Display(server, folder), os.path.abspath(ARGS.program), folder_path) as app:
-                window = bus.application(app)
-                form = server.find_window("Form1", app=app)
-                x.wait_for("the window manager to give the window the keyboard",
-                           lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
-                board = atspi.find(window, name="盤面")
-                atspi.wait_until("the board focused", lambda: atspi.focused(board), KEY_TIMEOUT, app)
+        def act(server, window, app):
+            board = atspi.find(window, name="盤面")
+            atspi.wait_until("the board focused", lambda: atspi.focused(board), KEY_TIMEOUT, app)
+            time.sleep(KEY_GAP)
+            # Orca writes its log through a buffer, read once it has stopped: each key comes a
+            # quick user's pause after the one before, as for the patterns.
+            for key, _ in KEYS_AND_NEWS:
+                server.key(key)
                 time.sleep(KEY_GAP)
-                # Orca writes its log through a buffer, read once it has stopped: each key comes a
-                # quick user's pause after the one before, as for the patterns.
-                for key, _ in KEYS_AND_NEWS:
-                    server.key(key)
-                    time.sleep(KEY_GAP)
-                atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
-                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
-                self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
-            log = orca.stop()
-        spoken = screenreader.utterances(log)
-        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+            atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+            self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
+            self.assertEqual(app.own_stderr(), "", "the program wrote to standard error")
+
+        spoken = self.spoken_while(act)
         told = [news for news in dict.fromkeys(n for _, n in KEYS_AND_NEWS)]
         for news in told:
             times = sum(1 for _, n in KEYS_AND_NEWS if n == news)
@@ -128,30 +127,20 @@ class OrcaSpeaksEveryPattern(unittest.TestCase):
 
     @x.takes_turns("orca")
     def test_the_speed_menus_items_say_whether_they_are_checked(self):
-        folder_path = os.path.dirname(os.path.abspath(ARGS.program))
-        with d.RuntimeFolder() as folder, x.XServer() as server, \
-                atspi.Session(display=server.display) as bus, \
-                screenreader.WindowManager(server, folder) as wm, \
-                screenreader.Orca(folder, server.env()) as orca:
-            with x.App(d.Display(server, folder), os.path.abspath(ARGS.program), folder_path) as app:
-                window = bus.application(app)
-                form = server.find_window("Form1", app=app)
-                x.wait_for("the window manager to give the window the keyboard",
-                           lambda: wm.active_window() == form, KEY_TIMEOUT, interval=0.05, app=app)
+        def act(server, window, app):
+            time.sleep(KEY_GAP)
+            hold = atspi.find(window, atspi.MENU_ITEMS, "一時停止")
+            # F10 opens 「板サイズ」, Right 「速度」 at ゆっくり; Down through the speeds to 「一時停止」.
+            for key in ("F10", "Right", "Down", "Down", "Down", "Down"):
+                server.key(key)
                 time.sleep(KEY_GAP)
-                hold = atspi.find(window, atspi.MENU_ITEMS, "一時停止")
-                # F10 opens 「板サイズ」, Right 「速度」 at ゆっくり; Down through the speeds to 「一時停止」.
-                for key in ("F10", "Right", "Down", "Down", "Down", "Down"):
-                    server.key(key)
-                    time.sleep(KEY_GAP)
-                atspi.wait_until("「一時停止」 highlighted", lambda: atspi.focused(hold), KEY_TIMEOUT, app)
-                server.key("Escape")
-                time.sleep(KEY_GAP)
-                atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
-                self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
-            log = orca.stop()
-        spoken = screenreader.utterances(log)
-        self.assertEqual(screenreader.failures(log), [], "Orca failed on what it was sent")
+            atspi.wait_until("「一時停止」 highlighted", lambda: atspi.focused(hold), KEY_TIMEOUT, app)
+            server.key("Escape")
+            time.sleep(KEY_GAP)
+            atspi.press(atspi.find(window, atspi.MENU_ITEM, "終了"), may_end_program=True)
+            self.assertEqual(app.wait(EXIT_TIMEOUT), 0, f"「終了」 ended the program with {app.describe_status()}")
+
+        spoken = self.spoken_while(act)
         # What Orca says of each item as it is highlighted: from its name up to the next item's.
         names = ("ゆっくり", "ふつう", "はやく", "最速", "一時停止")
         starts = [next((i for i, u in enumerate(spoken) if u.startswith(name)), None) for name in names]
