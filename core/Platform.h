@@ -105,6 +105,9 @@ public:
     virtual void setCanvasScale(float width, float height, float top, float left) = 0;
     virtual void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner) = 0;
+    // The search has drawn the five cells of one placement or one removal: a move, the unit its
+    // pace is counted in.
+    virtual void moveDrawn() {}
 
     // Runs the handler of every window event already waiting, then returns, waiting or not. The
     // search calls it before every orientation it tries, the most frequent call of a run, so a

@@ -20,7 +20,8 @@ bool fits(FormState& s)
 }
 
 // Sets the five cells of orientation OrientNo anchored on the target to code, one at a time, and
-// paints each in color. operation names the step in a failure's message.
+// paints each in color, then tells the platform the move is drawn. operation names the step in a
+// failure's message.
 void setCells(Program& program, const char* operation, std::int32_t code, std::int32_t color)
 {
     FormState& s = program.state;
@@ -30,6 +31,7 @@ void setCells(Program& program, const char* operation, std::int32_t code, std::i
         s.Board[x][y] = code;
         PaintCell(program, x, y, color);
     }
+    program.platform.moveDrawn();
 }
 
 void place(Program& program)

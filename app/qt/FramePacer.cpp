@@ -31,7 +31,7 @@ FramePacer::FramePacer(FrameClock& clock, std::function<double()> refreshRate)
 void FramePacer::setClock(FrameClock& clock)
 {
     m_clock = &clock;
-    m_cells = 0;
+    m_drawn = 0;
     m_started = false;
     m_frameDue.reset();
 }
@@ -44,7 +44,7 @@ void FramePacer::setMovesPerFrame(std::function<int()> movesPerFrame)
 void FramePacer::startFrame()
 {
     m_started = true;
-    m_cells = 0;
+    m_drawn = 0;
     if (m_movesPerFrame)
         m_moves = std::max(m_movesPerFrame(), 0);
 }

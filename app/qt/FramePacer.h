@@ -40,15 +40,16 @@ private:
 };
 
 // While the search runs in the window, each frame the display shows gets at most a number of
-// placements and removals, the speed the user chose (SearchPace). The Qt platform counts the
-// cells drawn, and once a frame is full it shows the canvas and lets the pacer run Qt's event
+// placements and removals, the speed the user chose (SearchPace). The Qt platform tells it of
+// each move drawn, and once a frame is full it shows the canvas and lets the pacer run Qt's event
 // loop, asleep between events, until the next frame is due: the search goes on from there.
 // Without it the search outruns any display, and a person sees only the finished patterns.
 class FramePacer {
 public:
     // The moves of a frame until told otherwise: the normal pace.
     static constexpr int kMovesPerFrame = SearchPace::kNormalMovesPerFrame;
-    // A placement or a removal: the five cells of one orientation, five filled rectangles.
+    // A placement or a removal draws the five cells of one orientation, five filled rectangles:
+    // what a full frame at the normal pace draws.
     static constexpr int kCellsPerMove = 5;
     static constexpr int kCellsPerFrame = kMovesPerFrame * kCellsPerMove;
 
@@ -69,14 +70,14 @@ public:
     // This frame's: 0 for no limit.
     int movesPerFrame() const { return m_moves; }
 
-    void cellsDrawn(int count)
+    void moveDrawn()
     {
         // The first frame starts with its first move: the speed may have been chosen before.
         if (!m_started) [[unlikely]]
             startFrame();
-        m_cells += count;
+        ++m_drawn;
     }
-    bool frameFull() const { return m_moves > 0 && m_cells >= std::int64_t{m_moves} * kCellsPerMove; }
+    bool frameFull() const { return m_moves > 0 && m_drawn >= m_moves; }
     // The time between two frames at the rate the screen reports now.
     std::chrono::nanoseconds period() const { return periodOf(m_refreshRate()); }
     // The frame drawn is on its way to the screen: runs Qt's event loop, sleeping while nothing
@@ -104,7 +105,7 @@ private:
     std::function<int()> m_movesPerFrame;
     int m_moves = kMovesPerFrame; // this frame's limit
     bool m_started = false;       // a frame has started since the clock was set
-    std::int64_t m_cells = 0;     // drawn in this frame
+    std::int64_t m_drawn = 0;     // moves drawn in this frame
     // When the frame being drawn was due to start; none before the first, which starts when it is shown.
     std::optional<FrameClock::TimePoint> m_frameDue;
 };

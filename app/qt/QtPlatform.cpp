@@ -139,8 +139,14 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
         y2 += y1;
     }
     if (kind == RectKind::Filled)
-        countFill(color);
+        ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
     m_canvas.drawRect(x1, y1, x2, y2, color, kind);
+}
+
+void QtPlatform::moveDrawn()
+{
+    m_framePacer.moveDrawn();
+    m_pace.moveMade();
 }
 
 void QtPlatform::pumpEvents()

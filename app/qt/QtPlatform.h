@@ -27,6 +27,7 @@ public:
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
+    void moveDrawn() override;
 
     // Decides cheaply whether there is anything to do, since the search pumps before every
     // orientation it tries, the most frequent call of a run. Held (SearchPace), paced or
@@ -90,16 +91,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QWidget* widget(Control control) const;
-    void countFill(std::int32_t color)
-    {
-        ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
-        m_framePacer.cellsDrawn(1);
-        // The search fills only the cells of its moves, five each.
-        if (++m_cellsOfMove == FramePacer::kCellsPerMove) {
-            m_cellsOfMove = 0;
-            m_pace.moveMade();
-        }
-    }
     void dispatch();
     void flushCanvas();
     void showFrame();
@@ -112,7 +103,6 @@ private:
     SearchStatus& m_status;
     bool m_panelShown = false;
     bool m_holding = false;
-    int m_cellsOfMove = 0; // of the move being drawn
     bool m_ended = false;
     int m_exitStatus = 0;
     bool m_failureBoxAlways = false;

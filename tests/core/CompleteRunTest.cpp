@@ -109,6 +109,7 @@ TEST(CompleteRun, FindsEvery9356PatternOnceEachTellsItsTilingAndStaysForRunAgain
     EXPECT_FALSE(session.program.searchRunning);
     EXPECT_EQ(session.program.state.Depth, 0);
     EXPECT_EQ(session.program.moves, plain.placements + plain.removals);
+    EXPECT_EQ(counts.moves, session.program.moves) << "the end of each move told";
     // The program's catalog of the run: each tiling and its three images.
     EXPECT_EQ(record.catalog().patternCount(), 9356);
     EXPECT_EQ(record.catalog().distinctCount(), 2339);

@@ -384,12 +384,12 @@ void FakePlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t
 {
     if (m_ended || m_frameShown) [[unlikely]]
         noteOddity(m_ended ? "drawRect after the program ended" : "drawRect during a pause");
-    if (kind == RectKind::Outline)
+    if (kind == RectKind::Outline) {
         ++m_counts.outlines;
-    else if (color == RGB(255, 255, 255))
-        ++m_counts.whiteCells;
-    else
-        ++m_counts.coloredCells;
+    } else {
+        ++(color == RGB(255, 255, 255) ? m_counts.whiteCells : m_counts.coloredCells);
+        ++m_cellsOfMove;
+    }
     if (m_mode == Mode::Record) {
         Call c;
         c.kind = CallKind::DrawRect;
@@ -402,6 +402,16 @@ void FakePlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t
         c.corner = corner;
         m_calls.push_back(std::move(c));
     }
+}
+
+void FakePlatform::moveDrawn()
+{
+    if (m_ended) [[unlikely]]
+        noteOddity("moveDrawn after the program ended");
+    if (m_cellsOfMove != 5) [[unlikely]]
+        noteOddity("moveDrawn after " + std::to_string(m_cellsOfMove) + " cells");
+    m_cellsOfMove = 0;
+    ++m_counts.moves;
 }
 
 void FakePlatform::updatePumpFastPath()

@@ -123,6 +123,7 @@ struct CallCounts {
     std::int64_t outlines = 0;
     std::int64_t coloredCells = 0;
     std::int64_t whiteCells = 0;
+    std::int64_t moves = 0; // moveDrawn
     std::int64_t failures = 0;
     std::int64_t ends = 0;
 };
@@ -168,6 +169,9 @@ public:
     void setCanvasScale(float width, float height, float top, float left) override;
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
+    // Counted, not recorded: a move's end is the search's word to the pace, and the calls
+    // recorded are the window's.
+    void moveDrawn() override;
     void pumpEvents() override;
     void waitForEvents() override;
     void beep() override;
@@ -204,6 +208,7 @@ private:
     std::vector<std::string> m_oddities;
     std::string m_lastText;
     bool m_frameShown = false;
+    std::int64_t m_cellsOfMove = 0; // filled since the last move's end
     std::optional<Control> m_focus;
     std::int64_t m_passInPause = 0;
     bool m_ended = false;

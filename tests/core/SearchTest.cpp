@@ -178,6 +178,7 @@ TEST(Search, WithNoTilingDrawsPlacementsAndRemovalsThenStaysWithoutPausing)
     EXPECT_TRUE(platform.oddities().empty()) << platform.oddities().front();
     const std::int64_t moves = (platform.counts().coloredCells + platform.counts().whiteCells) / 5;
     EXPECT_EQ(session.program.moves, moves);
+    EXPECT_EQ(platform.counts().moves, moves) << "the end of each move told";
     EXPECT_EQ(watcher.events, (std::vector<WatchedEvent>{{"started", 0, 0}, {"finished", moves, 0}}));
 
     // Run again: the same search from the start, counted anew.
@@ -236,6 +237,8 @@ TEST(Search, TellsItsWatcherOfEachPatternCountedAndBeforeItsNumberShows)
     EXPECT_GT(watcher.events[2].moves, watcher.events[1].moves);
     EXPECT_EQ(textsWhenTold, (std::vector<std::string>{"", "    1"})) << "told before the number shows";
     EXPECT_EQ(session.program.moves * 5, session.platform.counts().coloredCells + session.platform.counts().whiteCells);
+    EXPECT_EQ(session.platform.counts().moves, session.program.moves) << "the end of each move told";
+    EXPECT_TRUE(session.platform.oddities().empty()) << session.platform.oddities().front();
 }
 
 TEST(Search, NeverPlacesPieceZero)

@@ -34,7 +34,7 @@ struct PacerFixture : QtTest {
     void drawMoves(int moves)
     {
         for (int i = 0; i < moves; ++i)
-            pacer.cellsDrawn(FramePacer::kCellsPerMove);
+            pacer.moveDrawn();
     }
     void waitForNextFrame()
     {
@@ -58,12 +58,9 @@ TEST_F(FramePacerFrames, AFrameIsFullAtTheConstantsMovesAndNotBefore)
     EXPECT_TRUE(pacer.frameFull());
     waitForNextFrame();
     EXPECT_FALSE(pacer.frameFull()) << "a new frame starts empty";
-
-    // The search paints a move's cells one call at a time.
-    for (int cell = 1; cell < FramePacer::kCellsPerFrame; ++cell)
-        pacer.cellsDrawn(1);
+    drawMoves(FramePacer::kMovesPerFrame - 1);
     EXPECT_FALSE(pacer.frameFull());
-    pacer.cellsDrawn(1);
+    drawMoves(1);
     EXPECT_TRUE(pacer.frameFull());
 }
 
@@ -208,7 +205,8 @@ TEST(SteadyFrameClockWait, LastsUntilTheNextFrameAndNoLonger)
     FramePacer pacer(clock, [] { return 200.0; }); // 5 ms frames
     bool ran = false;
     const auto start = std::chrono::steady_clock::now();
-    pacer.cellsDrawn(FramePacer::kCellsPerFrame);
+    for (int move = 0; move < FramePacer::kMovesPerFrame; ++move)
+        pacer.moveDrawn();
     post([&] { ran = true; });
     pacer.waitForNextFrame([] { return false; });
     const auto waited = std::chrono::steady_clock::now() - start;

@@ -68,6 +68,7 @@ public:
     }
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
+    void moveDrawn() override { m_qt.moveDrawn(); }
     void pumpEvents() override;
     void waitForEvents() override;
     void beep() override { m_qt.beep(); }
