@@ -33,6 +33,8 @@ public:
     // apart from construction so that a program can be built on a platform that wraps this window.
     // The window's tiling record becomes the program's watcher.
     void attach(Program& program);
+    // The program attached; none before.
+    const Program* program() const { return m_program; }
 
     // Whether the focus has left area and every control inside it, for another control of this
     // window or for none, while the window is active and its menus do not have the keyboard.

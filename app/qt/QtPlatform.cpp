@@ -8,6 +8,7 @@
 #include "app/qt/SearchStatus.h"
 #include "app/qt/SpeedMenu.h"
 #include "core/Failure.h"
+#include "core/Program.h"
 #include "platform/DiskInput.h"
 #include "platform/ErrorOutput.h"
 
@@ -59,6 +60,12 @@ QWidget* QtPlatform::widget(Control control) const
     throw RunFailure{"不明なコントロールです (" + std::to_string(static_cast<int>(control)) + ")"};
 }
 
+bool QtPlatform::ended() const
+{
+    const Program* program = m_form.program();
+    return program != nullptr && program->ended();
+}
+
 void QtPlatform::setVisible(Control control, bool visible)
 {
     widget(control)->setVisible(visible);
@@ -76,7 +83,7 @@ void QtPlatform::setVisible(Control control, bool visible)
     // The search's next move comes straight after the pause, with no pump before it.
     if (pauseEnds && !m_pace.mayMove()) {
         holdSearch();
-        if (m_ended)
+        if (ended())
             throw ProgramEnd{};
     }
 }
@@ -192,7 +199,7 @@ void QtPlatform::showFrame()
 {
     flushCanvas();
     m_status.frameShown();
-    m_framePacer.waitForNextFrame([this] { return m_ended; });
+    m_framePacer.waitForNextFrame([this] { return ended(); });
 }
 
 void QtPlatform::holdSearch()
@@ -203,7 +210,7 @@ void QtPlatform::holdSearch()
     flushCanvas();
     m_status.holdBegan();
     m_holding = true;
-    while (!m_ended && !m_pace.mayMove()) {
+    while (!ended() && !m_pace.mayMove()) {
         ++m_holdWaits;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -223,7 +230,7 @@ void QtPlatform::waitForEvents()
     // time is asked again after it: over, the pattern goes on; if not, the clock wakes a later pass.
     const bool over = goesOnByItself();
     QCoreApplication::processEvents(over ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
-    if (!m_ended && goesOnByItself())
+    if (!ended() && goesOnByItself())
         m_form.Command2()->click();
     m_lastDispatch = Clock::now();
     m_framePacer.restart();
@@ -271,8 +278,6 @@ OpenedInput QtPlatform::openInput(const std::string& name)
 
 void QtPlatform::endProgram(int status)
 {
-    m_ended = true;
-    m_exitStatus = status;
     m_form.hide();
     // Leaves the event loop once the logic has unwound back to it. Before any loop runs (a
     // failure at start-up) there is nothing to leave, and the caller checks the program instead;

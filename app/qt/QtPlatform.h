@@ -72,9 +72,6 @@ public:
         m_framePacer.setClock(clock);
     }
 
-    bool ended() const { return m_ended; }
-    int exitStatus() const { return m_exitStatus; }
-
     // For benches and tests.
     std::int64_t dispatchCount() const { return m_dispatches; }
     std::int64_t waitCount() const { return m_waits; }
@@ -91,6 +88,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     QWidget* widget(Control control) const;
+    // The program keeps whether it has ended; none attached to the window, it has not.
+    bool ended() const;
     void dispatch();
     void flushCanvas();
     void showFrame();
@@ -103,8 +102,6 @@ private:
     SearchStatus& m_status;
     bool m_panelShown = false;
     bool m_holding = false;
-    bool m_ended = false;
-    int m_exitStatus = 0;
     bool m_failureBoxAlways = false;
     bool m_paced = true;
     SteadyFrameClock m_steadyClock;

@@ -332,8 +332,6 @@ TEST_F(QtPlatformEnd, EndingHidesTheWindowAndLeavesTheEventLoopWithTheStatus)
     post([&] { platform.endProgram(3); });
     EXPECT_EQ(QApplication::exec(), 3);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(platform.ended());
-    EXPECT_EQ(platform.exitStatus(), 3);
 }
 
 TEST_F(QtPlatformEnd, EndingBeforeTheEventLoopRunsLeavesLaterLoopsWorking)
