@@ -78,13 +78,9 @@ void QtPlatform::setVisible(Control control, bool visible)
         m_wakeForShowing = false;
         m_clock->cancelWake();
     }
-    if (pauseEnds)
+    if (pauseEnds) {
         m_status.pauseEnded();
-    // The search's next move comes straight after the pause, with no pump before it.
-    if (pauseEnds && !m_pace.mayMove()) {
-        holdSearch();
-        if (ended())
-            throw ProgramEnd{};
+        m_firstMoveAfterPause = true;
     }
 }
 
@@ -141,6 +137,8 @@ void QtPlatform::setCanvasScale(float width, float height, float top, float left
 void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                           SecondCorner corner)
 {
+    if (m_firstMoveAfterPause) [[unlikely]]
+        beginMoveAfterPause();
     if (corner == SecondCorner::Relative) {
         x2 += x1;
         y2 += y1;
@@ -148,6 +146,18 @@ void QtPlatform::drawRect(float x1, float y1, float x2, float y2, std::int32_t c
     if (kind == RectKind::Filled)
         ++(color == RGB(255, 255, 255) ? m_whiteFills : m_colorFills);
     m_canvas.drawRect(x1, y1, x2, y2, color, kind);
+}
+
+void QtPlatform::beginMoveAfterPause()
+{
+    // The search's next move comes straight after the pause, with no pump before it: held, it
+    // waits here for the hold to end or a step to grant it, as it would at a pump.
+    m_firstMoveAfterPause = false;
+    if (m_pace.mayMove())
+        return;
+    holdSearch();
+    if (ended())
+        throw ProgramEnd{};
 }
 
 void QtPlatform::moveDrawn()

@@ -17,14 +17,14 @@ class QtPlatform final : public Platform {
 public:
     explicit QtPlatform(Form1& form);
 
-    // Hiding the pattern panel ends a pause: held, the search holds there, before its first
-    // move after Next.
     void setVisible(Control control, bool visible) override;
     void setText(Control control, const std::string& text) override;
     void setFocus(Control control) override;
     bool focusLeft(Control control) const override;
 
     void setCanvasScale(float width, float height, float top, float left) override;
+    // Hiding the pattern panel ends a pause; held, the search holds as the first cell of its
+    // next move comes, before it is drawn.
     void drawRect(float x1, float y1, float x2, float y2, std::int32_t color, RectKind kind,
                   SecondCorner corner) override;
     void moveDrawn() override;
@@ -94,6 +94,7 @@ private:
     void flushCanvas();
     void showFrame();
     void holdSearch();
+    void beginMoveAfterPause();
     bool goesOnByItself();
 
     Form1& m_form;
@@ -102,6 +103,7 @@ private:
     SearchStatus& m_status;
     bool m_panelShown = false;
     bool m_holding = false;
+    bool m_firstMoveAfterPause = false; // the pause has ended, and no cell is drawn since
     bool m_failureBoxAlways = false;
     bool m_paced = true;
     SteadyFrameClock m_steadyClock;
