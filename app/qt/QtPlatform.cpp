@@ -166,17 +166,28 @@ void QtPlatform::moveDrawn()
     m_pace.moveMade();
 }
 
+// The live loop, a line for each of its modes. Besides these, the pause waits in waitForEvents,
+// and a hold can begin with the first move after it (beginMoveAfterPause).
 void QtPlatform::pumpEvents()
 {
+    // Held: the board shown and Qt's loop asleep, until the hold ends or a step grants a move.
     if (!m_pace.mayMove()) [[unlikely]]
         return holdSearch();
+    // Paced at a speed with a limit: nothing until the frame holds its moves; then the canvas is
+    // shown and Qt's loop runs until the next frame is due.
     if (m_paced && m_framePacer.movesPerFrame() > 0) {
         if (m_framePacer.frameFull()) [[unlikely]]
             showFrame();
         return;
     }
+    // 最速, and unpaced: nothing but once in kPumpsPerLook pumps.
     if (--m_pumpsToLook > 0) [[likely]]
         return;
+    lookAtTheClock();
+}
+
+void QtPlatform::lookAtTheClock()
+{
     m_pumpsToLook = kPumpsPerLook;
     // 最速: every move drawn into the canvas as it comes, the canvas shown once a frame, and the
     // speed asked again for each.

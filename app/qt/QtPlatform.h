@@ -29,14 +29,12 @@ public:
                   SecondCorner corner) override;
     void moveDrawn() override;
 
-    // Decides cheaply whether there is anything to do, since the search pumps before every
-    // orientation it tries, the most frequent call of a run. Held (SearchPace), paced or
-    // not, it shows the canvas and waits for events as the pause does, until the hold ends or a
-    // step grants a move. Paced (FramePacer): nothing, until the frame holds its moves; then the
-    // canvas is shown and Qt's loop runs until the next frame is due. Unpaced, and at the speed
-    // with no limit (最速): the clock is read once in kPumpsPerLook pumps, and Qt's loop runs once
-    // kDispatchInterval has passed since it last ran; the canvas is shown first unpaced, and on
-    // the display's period at 最速.
+    // The live loop's modes, one after the other: held (SearchPace), paced (FramePacer), and
+    // 最速 or unpaced. It decides cheaply whether there is anything to do, since the search pumps
+    // before every orientation it tries, the most frequent call of a run. Unpaced, and at 最速,
+    // the clock is read once in kPumpsPerLook pumps, and Qt's loop runs once kDispatchInterval
+    // has passed since it last ran; the canvas is shown first unpaced, and on the display's period
+    // at 最速.
     void pumpEvents() override;
     static constexpr int kPumpsPerLook = 1024;
     static constexpr std::chrono::microseconds kDispatchInterval{1000};
@@ -90,6 +88,7 @@ private:
     QWidget* widget(Control control) const;
     // The program keeps whether it has ended; none attached to the window, it has not.
     bool ended() const;
+    void lookAtTheClock(); // 最速 and unpaced
     void dispatch();
     void flushCanvas();
     void showFrame();
