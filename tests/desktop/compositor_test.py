@@ -208,6 +208,10 @@ class Session(unittest.TestCase):
     def test_kwin_a_menu_the_pointer_opened_and_escape_closed_gives_the_keyboard_back(self):
         """At a pause, 「速度」 opened with a click on the bar and closed with Escape: the keyboard is
         back on Next, and Return presses it (the second pattern comes, no menu opens again)."""
+        if (compositors.KWin.major_version() or 0) >= 6:
+            # The click of KWin 6's fake input opens no menu of the bar, while its keys reach the
+            # window as KWin 5's do; the keyboard's return after Escape is proved offscreen and in X.
+            self.skipTest("KWin 6's fake pointer opens no menu")
         with d.RuntimeFolder() as folder, atspi.Session() as bus, compositors.KWin(folder) as compositor:
             with x.App(d.Display(compositor, folder, x.UNPACED), self.program, self.folder_path) as app:
                 window = self.start(bus, app)

@@ -20,6 +20,7 @@ import glob
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -331,7 +332,8 @@ class KWin(_Compositor):
         marker = f"itanarabe-window-origin-{time.monotonic_ns()}"
         script = os.path.join(self.folder.root, "kwin", f"{marker}.js")
         with open(script, "w", encoding="utf-8") as f:
-            f.write("workspace.clientList().forEach(function (c) {\n"
+            # KWin 6 lists its windows with windowList(), KWin 5 with clientList().
+            f.write("(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(function (c) {\n"
                     f"    if (c.resourceClass == {resource_class!r})\n"
                     f"        print({marker!r} + ' ' + c.bufferGeometry.x + ' ' + c.bufferGeometry.y);\n"
                     "});\n")
@@ -350,6 +352,14 @@ class KWin(_Compositor):
     def click(self, x_pos, y_pos):
         """A click of the left button at (x_pos, y_pos) of the output."""
         self._input().click(x_pos, y_pos)
+
+    @staticmethod
+    def major_version():
+        """The installed KWin's major version, from its package (the binary itself runs only as
+        the copy __enter__ makes)."""
+        done = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"], capture_output=True, text=True)
+        match = re.fullmatch(r"(?:[0-9]+:)?([0-9]+)\..*", done.stdout.strip())
+        return int(match.group(1)) if match else None
 
     def _close_keyboard(self):
         fake = getattr(self, "_fake", None)
