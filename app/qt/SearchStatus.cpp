@@ -5,12 +5,17 @@
 #include "core/Program.h"
 #include "search/Tilings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPalette>
 #include <QStatusBar>
+#include <QStyle>
+
+#include <algorithm>
 
 void SearchTime::start(TimePoint now)
 {
@@ -89,22 +94,80 @@ QString time(std::chrono::nanoseconds elapsed)
 
 namespace {
 
+// A status field's text as a screen reader reads it, asked for when it asks.
+class StatusFieldAccessible final : public QAccessibleWidget {
+public:
+    explicit StatusFieldAccessible(StatusField* field) : QAccessibleWidget(field, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const StatusField*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* statusFieldFactory(const QString& className, QObject* object)
+{
+    auto* field = qobject_cast<StatusField*>(object);
+    if (field == nullptr || className != QLatin1String(StatusField::staticMetaObject.className()))
+        return nullptr;
+    return new StatusFieldAccessible(field);
+}
+
+} // namespace
+
+StatusField::StatusField(QWidget* parent) : QWidget(parent)
+{
+    QAccessible::installFactory(statusFieldFactory); // Qt keeps a factory once, however often it is given
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StatusField::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    // Of a fixed size, as the figures' fields are, it lays nothing out again.
+    updateGeometry();
+    update();
+}
+
+void StatusField::setLeastWidth(int width)
+{
+    m_leastWidth = width;
+    updateGeometry();
+}
+
+QSize StatusField::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(std::max(metrics.horizontalAdvance(m_text) + 4, m_leastWidth), metrics.height() + 2);
+}
+
+void StatusField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, palette(),
+                          isEnabled(), m_text, QPalette::WindowText);
+}
+
+namespace {
+
 // A field of the bar, wide enough for the widest text it is given here, so that the fields keep
 // their places as the figures grow. A field for a figure of the search has a fixed size, so that a
 // new figure repaints the field alone and lays nothing out again; the pace's grows with its words.
 enum class FieldSize { Fixed, AtLeast };
-QLabel* addField(QStatusBar& bar, const char* name, const QString& widest, FieldSize size = FieldSize::Fixed)
+StatusField* addField(QStatusBar& bar, const char* name, const QString& widest, FieldSize size = FieldSize::Fixed)
 {
-    auto* label = new QLabel(&bar);
+    auto* label = new StatusField(&bar);
     label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
     label->setText(widest);
-    const QSize room(label->sizeHint().width() + 4, label->sizeHint().height());
+    const QSize room = label->sizeHint();
     if (size == FieldSize::Fixed)
         label->setFixedSize(room);
     else
-        label->setMinimumWidth(room.width());
-    label->clear();
+        label->setLeastWidth(room.width());
+    label->setText(QString());
     bar.addPermanentWidget(label);
     return label;
 }
@@ -123,9 +186,8 @@ SearchStatus::SearchStatus(QMainWindow& window, SpeedMenu& speed, const TilingRe
     m_bar->setAccessibleName(QStringLiteral("状況"));
     // The window's size is fixed; a grip would only promise otherwise.
     m_bar->setSizeGripEnabled(false);
-    m_message = new QLabel(m_bar);
+    m_message = new StatusField(m_bar);
     m_message->setObjectName(QStringLiteral("statusMessage"));
-    m_message->setTextFormat(Qt::PlainText);
     m_bar->addWidget(m_message, 1);
     // Room for the figures of the shipped file's whole search; a larger one's push the verdict.
     m_patterns = addField(*m_bar, "statusPatterns", StatusText::patterns(9'999));
@@ -152,12 +214,6 @@ FrameClock::TimePoint SearchStatus::now() const
 std::chrono::nanoseconds SearchStatus::searched() const
 {
     return m_searchTime.total(now());
-}
-
-void SearchStatus::setIfChanged(QLabel* label, const QString& text)
-{
-    if (label->text() != text)
-        label->setText(text);
 }
 
 void SearchStatus::frameShown()
@@ -202,14 +258,14 @@ void SearchStatus::showPace()
         text += QLatin1Char(' ') + QString::fromUtf8(kAutoNext);
     if (pace.held())
         text += QLatin1Char(' ') + QString::fromUtf8(kHeld);
-    setIfChanged(m_pace, text);
+    m_pace->setText(text);
 }
 
 void SearchStatus::searchStarted(const FormState&)
 {
     m_searchTime.start(now());
     m_verdict.clear();
-    setIfChanged(m_message, QString());
+    m_message->setText(QString());
     refresh();
     emit runStarted();
 }
@@ -218,7 +274,7 @@ void SearchStatus::patternFound(const FormState& state)
 {
     m_searchTime.stop(now());
     m_verdict = QString::fromStdString(verdictText(m_tilingRecord.verdict()));
-    setIfChanged(m_message, m_verdict);
+    m_message->setText(m_verdict);
     refresh();
     emit patternCatalogued(state.PatternCount);
 }
@@ -226,7 +282,7 @@ void SearchStatus::patternFound(const FormState& state)
 void SearchStatus::pauseEnded()
 {
     m_verdict.clear();
-    setIfChanged(m_message, QString());
+    m_message->setText(QString());
     m_searchTime.resume(now());
 }
 
@@ -244,7 +300,7 @@ void SearchStatus::holdEnded()
 void SearchStatus::searchFinished(const FormState&)
 {
     m_searchTime.finish(now());
-    setIfChanged(m_message, QString::fromUtf8(kFinished));
+    m_message->setText(QString::fromUtf8(kFinished));
     refresh();
     emit runFinished();
 }

@@ -6,12 +6,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdint>
 
 class Program;
-class QLabel;
 class QMainWindow;
 class QStatusBar;
 class SpeedMenu;
@@ -40,6 +40,30 @@ private:
     bool m_inRun = false;
 };
 
+// A field of the status bar: one line of text in the window's font and the palette's text color.
+// A screen reader reads its text, as a label's, when it asks; unlike a label's, a new text is not
+// sent to it as a changed name, so a field that changes every second while the search runs keeps
+// a screen reader no busier than a bar it does not read.
+class StatusField final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusField(QWidget* parent = nullptr);
+    const QString& text() const { return m_text; }
+    // Repaints the field when the text is new.
+    void setText(const QString& text);
+    // The width it asks for at the least, whatever its text.
+    void setLeastWidth(int width);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    int m_leastWidth = 0;
+};
+
 // The figures in words, as the bar shows them.
 namespace StatusText {
 QString patterns(std::int64_t count);           // 「パターン 317」
@@ -64,7 +88,7 @@ QString time(std::chrono::nanoseconds elapsed); // 「時間 1:02:03」, whole s
 // moves are enough to see the count run.
 // Nothing in it wakes the program: at a pause or held, it stands. Its labels are read by a screen
 // reader on request, as any status bar's; Qt tells a change of a label's text away from the focus
-// as a changed name, which screen readers do not speak.
+// as nothing at all (StatusField).
 //
 // It is the watcher of the window's tiling record (TilingRecord, whose watcher the program's is):
 // told of each run, pattern and end after the record, and tells the window's other parts by
@@ -95,12 +119,12 @@ public:
     std::chrono::nanoseconds searched() const;
 
     QStatusBar* bar() const { return m_bar; }
-    QLabel* messageLabel() const { return m_message; }
-    QLabel* patternsLabel() const { return m_patterns; }
-    QLabel* tilingsLabel() const { return m_tilings; }
-    QLabel* movesLabel() const { return m_moves; }
-    QLabel* timeLabel() const { return m_time; }
-    QLabel* paceLabel() const { return m_pace; }
+    StatusField* messageLabel() const { return m_message; }
+    StatusField* patternsLabel() const { return m_patterns; }
+    StatusField* tilingsLabel() const { return m_tilings; }
+    StatusField* movesLabel() const { return m_moves; }
+    StatusField* timeLabel() const { return m_time; }
+    StatusField* paceLabel() const { return m_pace; }
     // Times the figures were put into the labels, for the tests and the bench.
     std::int64_t refreshCount() const { return m_refreshes; }
 
@@ -120,7 +144,6 @@ private:
     void refresh();
     void showPace();
     FrameClock::TimePoint now() const;
-    static void setIfChanged(QLabel* label, const QString& text);
 
     SpeedMenu& m_speedMenu;
     const TilingRecord& m_tilingRecord;
@@ -130,12 +153,12 @@ private:
     QString m_verdict;
 
     QStatusBar* m_bar = nullptr;
-    QLabel* m_message = nullptr;
-    QLabel* m_patterns = nullptr;
-    QLabel* m_tilings = nullptr;
-    QLabel* m_moves = nullptr;
-    QLabel* m_time = nullptr;
-    QLabel* m_pace = nullptr;
+    StatusField* m_message = nullptr;
+    StatusField* m_patterns = nullptr;
+    StatusField* m_tilings = nullptr;
+    StatusField* m_moves = nullptr;
+    StatusField* m_time = nullptr;
+    StatusField* m_pace = nullptr;
 
     // What the labels show, so that a frame that changed nothing formats nothing.
     std::int64_t m_shownPatterns = -1;

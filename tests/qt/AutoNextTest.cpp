@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -305,7 +304,7 @@ TEST_F(StatusBar, SitsBelowEverythingElseWithRoomForEachField)
     status.movesLabel()->setText(StatusText::moves(51'697'830));
     status.timeLabel()->setText(StatusText::time(3600s * 9));
     QApplication::processEvents();
-    for (QLabel* field :
+    for (StatusField* field :
          {status.patternsLabel(), status.tilingsLabel(), status.movesLabel(), status.timeLabel(), status.paceLabel()}) {
         SCOPED_TRACE(field->objectName().toStdString());
         EXPECT_TRUE(field->isVisible());
@@ -327,6 +326,14 @@ TEST_F(StatusBar, SitsBelowEverythingElseWithRoomForEachField)
     QAccessibleInterface* accessibleBar = QAccessible::queryAccessibleInterface(bar);
     ASSERT_NE(accessibleBar, nullptr);
     EXPECT_EQ(accessibleBar->role(), QAccessible::StatusBar);
+    // Each field is read as its text, asked for when a screen reader asks.
+    QAccessibleInterface* moves = QAccessible::queryAccessibleInterface(status.movesLabel());
+    ASSERT_NE(moves, nullptr);
+    EXPECT_EQ(moves->role(), QAccessible::StaticText);
+    EXPECT_EQ(moves->parent(), accessibleBar);
+    EXPECT_EQ(moves->text(QAccessible::Name), QStringLiteral("手数 51,697,830"));
+    status.movesLabel()->setText(StatusText::moves(7));
+    EXPECT_EQ(moves->text(QAccessible::Name), QStringLiteral("手数 7"));
 }
 
 // While the search runs the figures are the search's own, changed at the frame that reaches each
