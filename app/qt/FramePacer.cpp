@@ -23,30 +23,16 @@ void SteadyFrameClock::wakeAt(TimePoint at)
     m_timer.start(std::max(left, std::chrono::milliseconds::zero()));
 }
 
-FramePacer::FramePacer(FrameClock& clock, std::function<double()> refreshRate)
-    : m_clock(&clock), m_refreshRate(std::move(refreshRate))
+FramePacer::FramePacer(FrameClock& clock, SearchPace& pace, std::function<double()> refreshRate)
+    : m_clock(&clock), m_pace(pace), m_refreshRate(std::move(refreshRate))
 {
 }
 
 void FramePacer::setClock(FrameClock& clock)
 {
     m_clock = &clock;
-    m_drawn = 0;
-    m_started = false;
+    m_pace.forgetFrame();
     m_frameDue.reset();
-}
-
-void FramePacer::setMovesPerFrame(std::function<int()> movesPerFrame)
-{
-    m_movesPerFrame = std::move(movesPerFrame);
-}
-
-void FramePacer::startFrame()
-{
-    m_started = true;
-    m_drawn = 0;
-    if (m_movesPerFrame)
-        m_moves = std::max(m_movesPerFrame(), 0);
 }
 
 std::chrono::nanoseconds FramePacer::periodOf(double rate)
@@ -70,7 +56,7 @@ void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
         // on, the pace starts again from here.
         m_frameDue = now;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        startFrame();
+        m_pace.startFrame();
         return;
     }
     m_frameDue = due;
@@ -81,7 +67,7 @@ void FramePacer::waitForNextFrame(const std::function<bool()>& stop)
     }
     m_clock->cancelWake();
     // After the events of the wait: a speed chosen in it is the new frame's.
-    startFrame();
+    m_pace.startFrame();
 }
 
 bool FramePacer::unlimitedFrameOver()
@@ -96,13 +82,13 @@ bool FramePacer::unlimitedFrameOver()
     if (now < due)
         return false;
     m_frameDue = due + period <= now ? now : due;
-    startFrame();
+    m_pace.startFrame();
     return true;
 }
 
 void FramePacer::restart()
 {
-    startFrame();
+    m_pace.startFrame();
     m_frameDue = m_clock->now();
 }
 

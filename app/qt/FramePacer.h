@@ -40,8 +40,8 @@ private:
 };
 
 // While the search runs in the window, each frame the display shows gets at most a number of
-// placements and removals, the speed the user chose (SearchPace). The Qt platform tells it of
-// each move drawn, and once a frame is full it shows the canvas and lets the pacer run Qt's event
+// placements and removals, the speed the user chose. The pace (SearchPace) counts the moves of the
+// frame, and once it is full it shows the canvas and lets the pacer run Qt's event
 // loop, asleep between events, until the next frame is due: the search goes on from there.
 // Without it the search outruns any display, and a person sees only the finished patterns.
 class FramePacer {
@@ -59,25 +59,11 @@ public:
     static constexpr double kHighestRate = 600;
 
     // refreshRate: the display's frames per second as the screen reports it, asked at every frame.
-    FramePacer(FrameClock& clock, std::function<double()> refreshRate);
+    // Each frame the pacer starts, it starts in pace; with no limit on its moves a frame is never
+    // full, and the platform shows the canvas at the display's rate itself.
+    FramePacer(FrameClock& clock, SearchPace& pace, std::function<double()> refreshRate);
     // From now on the pace keeps to this clock; the frame being drawn starts afresh.
     void setClock(FrameClock& clock);
-
-    // Asked as each frame starts: the moves it may hold, 0 for no limit (the frame is never full,
-    // and the platform shows the canvas at the display's rate itself). A change made while a
-    // frame is drawn is for the next one.
-    void setMovesPerFrame(std::function<int()> movesPerFrame);
-    // This frame's: 0 for no limit.
-    int movesPerFrame() const { return m_moves; }
-
-    void moveDrawn()
-    {
-        // The first frame starts with its first move: the speed may have been chosen before.
-        if (!m_started) [[unlikely]]
-            startFrame();
-        ++m_drawn;
-    }
-    bool frameFull() const { return m_moves > 0 && m_drawn >= m_moves; }
     // The time between two frames at the rate the screen reports now.
     std::chrono::nanoseconds period() const { return periodOf(m_refreshRate()); }
     // The frame drawn is on its way to the screen: runs Qt's event loop, sleeping while nothing
@@ -98,14 +84,9 @@ public:
     static std::chrono::nanoseconds periodOf(double rate);
 
 private:
-    void startFrame(); // empty, with the moves it may hold
-
     FrameClock* m_clock;
+    SearchPace& m_pace;
     std::function<double()> m_refreshRate;
-    std::function<int()> m_movesPerFrame;
-    int m_moves = kMovesPerFrame; // this frame's limit
-    bool m_started = false;       // a frame has started since the clock was set
-    std::int64_t m_drawn = 0;     // moves drawn in this frame
     // When the frame being drawn was due to start; none before the first, which starts when it is shown.
     std::optional<FrameClock::TimePoint> m_frameDue;
 };

@@ -26,12 +26,11 @@
 
 QtPlatform::QtPlatform(Form1& form)
     : m_form(form), m_canvas(*form.Picture1()), m_pace(form.speedMenu()->pace()), m_status(*form.searchStatus()),
-      m_framePacer(m_steadyClock, [&form] {
+      m_framePacer(m_steadyClock, m_pace, [&form] {
           const QScreen* screen = form.screen();
           return screen != nullptr ? screen->refreshRate() : 0.0;
       })
 {
-    m_framePacer.setMovesPerFrame([this] { return m_pace.movesPerFrame(); });
     m_status.setClock(m_steadyClock);
 }
 
@@ -162,7 +161,6 @@ void QtPlatform::beginMoveAfterPause()
 
 void QtPlatform::moveDrawn()
 {
-    m_framePacer.moveDrawn();
     m_pace.moveMade();
 }
 
@@ -175,8 +173,8 @@ void QtPlatform::pumpEvents()
         return holdSearch();
     // Paced at a speed with a limit: nothing until the frame holds its moves; then the canvas is
     // shown and Qt's loop runs until the next frame is due.
-    if (m_paced && m_framePacer.movesPerFrame() > 0) {
-        if (m_framePacer.frameFull()) [[unlikely]]
+    if (m_paced && m_pace.frameLimit() > 0) {
+        if (m_pace.frameFull()) [[unlikely]]
             showFrame();
         return;
     }

@@ -39,9 +39,3 @@ void SearchPace::step()
     if (m_held)
         ++m_steps;
 }
-
-void SearchPace::moveMade()
-{
-    if (m_held && m_steps > 0)
-        --m_steps;
-}

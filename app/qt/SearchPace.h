@@ -1,13 +1,13 @@
-// The pace the user sets for the live search: one of four speeds, a hold, and single moves while held.
+// The pace of the live search: one of four speeds, a hold, single moves while held, and the frame being drawn.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 
-// What the speed menu chooses and the pump reads. A move is one placement or one removal, its
-// five cells drawn. Plain state with no Qt in it, so that the frame pacer and the menu meet here
-// and tests can drive it alone.
+// What the speed menu chooses and the pump reads, and the moves of the frame being drawn. A move
+// is one placement or one removal, its five cells drawn. Plain state with no Qt in it, so that the
+// frame pacer and the menu meet here and tests can drive it alone.
 class SearchPace {
 public:
     enum class Speed { Slow, Normal, Fast, Fastest };
@@ -81,12 +81,37 @@ public:
 
     // Whether the search may make its next move now.
     bool mayMove() const { return !m_held || m_steps > 0; }
-    // A move was made: a step granted for it is used up.
-    void moveMade();
+    // A move was made: a step granted for it is used up, and it counts for the frame. The first
+    // frame starts with its first move: the speed may have been chosen before.
+    void moveMade()
+    {
+        if (!m_frameStarted) [[unlikely]]
+            startFrame();
+        ++m_frameMoves;
+        if (m_held && m_steps > 0)
+            --m_steps;
+    }
+
+    // The frame being drawn (FramePacer): it starts empty, with the moves the speed gives now as
+    // its limit; a speed chosen while it is drawn is for the next one.
+    void startFrame()
+    {
+        m_frameStarted = true;
+        m_frameMoves = 0;
+        m_frameLimit = movesPerFrame();
+    }
+    // The next move starts a frame afresh.
+    void forgetFrame() { m_frameStarted = false; }
+    // This frame's limit: 0 for none.
+    int frameLimit() const { return m_frameLimit; }
+    bool frameFull() const { return m_frameLimit > 0 && m_frameMoves >= m_frameLimit; }
 
 private:
     Speed m_speed = kStartSpeed;
     bool m_held = false;
     bool m_autoNext = false;
     std::int64_t m_steps = 0;
+    bool m_frameStarted = false;
+    int m_frameLimit = kNormalMovesPerFrame;
+    std::int64_t m_frameMoves = 0;
 };

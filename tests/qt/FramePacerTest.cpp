@@ -28,13 +28,14 @@ struct PacerFixture : QtTest {
 
     FakeFrameClock clock;
     double rate = 60;
-    FramePacer pacer{clock, [this] { return rate; }};
+    SearchPace pace;
+    FramePacer pacer{clock, pace, [this] { return rate; }};
     bool ended = false;
 
     void drawMoves(int moves)
     {
         for (int i = 0; i < moves; ++i)
-            pacer.moveDrawn();
+            pace.moveMade();
     }
     void waitForNextFrame()
     {
@@ -53,15 +54,15 @@ TEST_F(FramePacerFrames, AFrameIsFullAtTheConstantsMovesAndNotBefore)
 {
     static_assert(FramePacer::kMovesPerFrame == 30 && FramePacer::kCellsPerFrame == 150);
     drawMoves(FramePacer::kMovesPerFrame - 1);
-    EXPECT_FALSE(pacer.frameFull());
+    EXPECT_FALSE(pace.frameFull());
     drawMoves(1);
-    EXPECT_TRUE(pacer.frameFull());
+    EXPECT_TRUE(pace.frameFull());
     waitForNextFrame();
-    EXPECT_FALSE(pacer.frameFull()) << "a new frame starts empty";
+    EXPECT_FALSE(pace.frameFull()) << "a new frame starts empty";
     drawMoves(FramePacer::kMovesPerFrame - 1);
-    EXPECT_FALSE(pacer.frameFull());
+    EXPECT_FALSE(pace.frameFull());
     drawMoves(1);
-    EXPECT_TRUE(pacer.frameFull());
+    EXPECT_TRUE(pace.frameFull());
 }
 
 TEST_F(FramePacerFrames, FramesFallOnTheDisplaysPeriodWhateverTheDrawingTook)
@@ -125,9 +126,9 @@ TEST_F(FramePacerFrames, AfterARestartTheNextFrameGetsAllItsMovesAndIsDueAPeriod
     pacer.restart();
     const TimePoint resumed = clock.now();
     drawMoves(FramePacer::kMovesPerFrame - 1);
-    EXPECT_FALSE(pacer.frameFull()) << "the moves before the pause count for no frame after it";
+    EXPECT_FALSE(pace.frameFull()) << "the moves before the pause count for no frame after it";
     drawMoves(1);
-    ASSERT_TRUE(pacer.frameFull());
+    ASSERT_TRUE(pace.frameFull());
     waitForNextFrame();
     EXPECT_EQ(clock.now(), resumed + periodAt(60));
 }
@@ -202,11 +203,12 @@ TEST_F(FramePacerWait, EndsAtOnceWhenAHandlerInItEndsTheProgram)
 TEST(SteadyFrameClockWait, LastsUntilTheNextFrameAndNoLonger)
 {
     SteadyFrameClock clock;
-    FramePacer pacer(clock, [] { return 200.0; }); // 5 ms frames
+    SearchPace pace;
+    FramePacer pacer(clock, pace, [] { return 200.0; }); // 5 ms frames
     bool ran = false;
     const auto start = std::chrono::steady_clock::now();
     for (int move = 0; move < FramePacer::kMovesPerFrame; ++move)
-        pacer.moveDrawn();
+        pace.moveMade();
     post([&] { ran = true; });
     pacer.waitForNextFrame([] { return false; });
     const auto waited = std::chrono::steady_clock::now() - start;
