@@ -8,6 +8,7 @@
 #include "app/qt/QtPlatform.h"
 #include "core/Program.h"
 #include "pieces/QuotedText.h"
+#include "platform/EndDeadline.h"
 #include "platform/ErrorOutput.h"
 #include "platform/StartWatchdog.h"
 
@@ -34,6 +35,11 @@ constexpr const char* kStartSecondsVariable = "ITANARABE_START_SECONDS";
 // window within a second or two, a loaded one within a few; a server that has not answered by
 // this time will not. It stays under half a minute with room for the line to be written.
 constexpr int kStartSeconds = 20;
+
+// How long the teardown after the end may take before the process is ended without it. Qt closes
+// its windows and connections in a fraction of a second, on a loaded desktop too; its Wayland
+// client can be left waiting for ever on its own event thread, whose read never returns.
+constexpr int kEndSeconds = 5;
 
 void writeLine(const std::string& line)
 {
@@ -221,5 +227,8 @@ int runFrontEnd(int argc, char** argv)
     QtPlatform platform(form);
     platform.setPaced(pacing.paced);
     Program program(platform);
-    return runForm(form, program);
+    const int status = runForm(form, program);
+    // Armed before the window, the platform and the application are destroyed, below.
+    EndDeadline::arm(std::chrono::seconds(kEndSeconds), status);
+    return status;
 }
