@@ -8,6 +8,8 @@
 // ROUNDS of each taken in turn. idle: at a pause and held, the program's share of a core and its
 // wake-ups a second, with the status bar shown. With no word, all three, three rounds of bar.
 #include "BareRun.h"
+#include "bench/Measure.h"
+
 #include "app/Form1Events.h"
 #include "app/qt/Canvas.h"
 #include "app/qt/Form1.h"
@@ -41,35 +43,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point from)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-double processCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// Context switches of every thread of the program: each sleep that ends is one.
-long long wakeUps()
-{
-    long long total = 0;
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        std::ifstream status("/proc/self/task/" + task.toStdString() + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::atoll(line.substr(line.find(':') + 1).c_str());
-        }
-    }
-    return total;
-}
+using namespace bench;
 
 // The program as main builds it, paced; whatever the bench does is done from its event watches.
 class Session final : public QObject {
@@ -198,23 +172,6 @@ void bar(int rounds)
     const double sumHidden = std::accumulate(hidden.begin(), hidden.end(), 0.0);
     std::printf("status bar shown/hidden at ふつう: processor %.3f over %d rounds (goal within 1.05)\n",
                 sumShown / sumHidden, rounds);
-}
-
-struct Spent {
-    double cpuShare; // of one core
-    double wakeUpsPerSecond;
-};
-
-void measureWait(double seconds, Spent& spent, std::function<void()> then)
-{
-    const double cpu = processCpuMs();
-    const long long woken = wakeUps();
-    const Clock::time_point start = Clock::now();
-    QTimer::singleShot(static_cast<int>(seconds * 1e3), [=, &spent] {
-        const double ms = msSince(start);
-        spent = {(processCpuMs() - cpu) / ms, static_cast<double>(wakeUps() - woken) * 1e3 / ms};
-        then();
-    });
 }
 
 void idle()

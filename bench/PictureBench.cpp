@@ -19,7 +19,7 @@
 #include "app/qt/TilingList.h"
 #include "app/qt/TilingPicture.h"
 #include "core/Program.h"
-#include "reference/ReferenceSearch.h"
+#include "reference/PatternGrids.h"
 #include "search/Tilings.h"
 
 #include <QApplication>
@@ -113,22 +113,7 @@ std::vector<PieceGrid> everyPattern()
     Program program(platform);
     form.attach(program);
     Form1Events::load(program);
-    FormState s = program.state;
-    std::vector<PieceGrid> patterns;
-    referenceSearch(s, 0, [&](const ReferenceStep& step) {
-        if (!step.placed) {
-            --s.Depth;
-            return true;
-        }
-        s.StackX[s.Depth] = step.x;
-        s.StackY[s.Depth] = step.y;
-        s.StackOrient[s.Depth] = step.orientation;
-        ++s.Depth;
-        if (s.Depth == kPieceCount)
-            patterns.push_back(pieceGridOf(s));
-        return true;
-    });
-    return patterns;
+    return referencePatternGrids(program.state, 0);
 }
 
 void tilings(const QString& folder)

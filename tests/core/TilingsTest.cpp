@@ -2,7 +2,7 @@
 #include "search/Tilings.h"
 #include "DataFiles.h"
 #include "FakePlatform.h"
-#include "reference/ReferenceSearch.h"
+#include "reference/PatternGrids.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +29,9 @@ std::vector<PieceGrid> shippedPatterns(std::int64_t maxPatterns)
     FakeSession session;
     session.serve(shippedText());
     session.load();
-    FormState s = session.program.state;
-    std::vector<PieceGrid> patterns;
-    const ReferenceCounts counts = referenceSearch(s, maxPatterns, [&](const ReferenceStep& step) {
-        if (!step.placed) {
-            --s.Depth;
-            return true;
-        }
-        s.StackX[s.Depth] = step.x;
-        s.StackY[s.Depth] = step.y;
-        s.StackOrient[s.Depth] = step.orientation;
-        ++s.Depth;
-        if (s.Depth == kPieceCount)
-            patterns.push_back(pieceGridOf(s));
-        return true;
-    });
-    EXPECT_EQ(counts.failure, "");
+    std::string failure;
+    std::vector<PieceGrid> patterns = referencePatternGrids(session.program.state, maxPatterns, &failure);
+    EXPECT_EQ(failure, "");
     return patterns;
 }
 

@@ -6,7 +6,7 @@
 #include "app/qt/PictureMenu.h"
 #include "app/qt/TilingList.h"
 #include "app/qt/TilingPicture.h"
-#include "reference/ReferenceSearch.h"
+#include "reference/PatternGrids.h"
 #include "search/Tilings.h"
 
 #include <QAbstractEventDispatcher>
@@ -36,22 +36,9 @@ std::vector<PieceGrid> shippedPatterns(std::int64_t count)
     WindowSession session;
     Form1Events::load(session.program);
     EXPECT_FALSE(session.program.ended());
-    FormState s = session.program.state;
-    std::vector<PieceGrid> patterns;
-    const ReferenceCounts counts = referenceSearch(s, count, [&](const ReferenceStep& step) {
-        if (!step.placed) {
-            --s.Depth;
-            return true;
-        }
-        s.StackX[s.Depth] = step.x;
-        s.StackY[s.Depth] = step.y;
-        s.StackOrient[s.Depth] = step.orientation;
-        ++s.Depth;
-        if (s.Depth == kPieceCount)
-            patterns.push_back(pieceGridOf(s));
-        return true;
-    });
-    EXPECT_EQ(counts.failure, "");
+    std::string failure;
+    std::vector<PieceGrid> patterns = referencePatternGrids(session.program.state, count, &failure);
+    EXPECT_EQ(failure, "");
     return patterns;
 }
 
