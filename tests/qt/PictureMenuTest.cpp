@@ -1,4 +1,5 @@
 // Tests of the menu 「画像」: the board's picture saved as PNG and SVG and copied, at every moment, and its failures.
+#include "RenderedSvg.h"
 #include "WindowSession.h"
 
 #include "app/qt/BoardPicture.h"
@@ -78,18 +79,6 @@ QRect frameArea(const QImage& canvas, int cellSize)
 QImage rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// An SVG drawn again at the given size, on white.
-QImage rendered(const QString& path, QSize size)
-{
-    QSvgRenderer renderer(path);
-    EXPECT_TRUE(renderer.isValid()) << path.toStdString();
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
 }
 
 // Pixels of drawn that differ from expected where expected has no edge between colours (a pixel

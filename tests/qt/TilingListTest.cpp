@@ -1,4 +1,5 @@
 // Tests of the list of tilings found: piece outlines, the list's rows against the catalog, its window, the sheet.
+#include "RenderedSvg.h"
 #include "WindowSession.h"
 
 #include "app/Form1Events.h"
@@ -66,17 +67,6 @@ void addPatterns(TilingCatalog& catalog, int upTo)
 QRgb opaque(QRgb pixel)
 {
     return pixel | 0xff000000u;
-}
-
-QImage rendered(const QString& path, QSize size)
-{
-    QSvgRenderer renderer(path);
-    EXPECT_TRUE(renderer.isValid()) << path.toStdString();
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
 }
 
 // Every cell of a board drawn at topLeft, cellSize pixels a cell, shows its piece's colour at its
