@@ -3,24 +3,10 @@
 
 #include "app/Form1Events.h"
 #include "core/Program.h"
-#include "core/QuietPlatform.h"
-#include "platform/DiskInput.h"
+#include "reference/LoadingPlatform.h"
 #include "reference/ReferenceSearch.h"
 
 #include <chrono>
-
-namespace {
-
-// Start-up only: the table is read exactly as the program reads it.
-class LoadingPlatform final : public QuietPlatform {
-public:
-    std::string failure;
-
-    OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
-    void reportFailure(const std::string& message) override { failure = message; }
-};
-
-} // namespace
 
 RunCounts runReference(std::int64_t maxPatterns)
 {

@@ -2,25 +2,11 @@
 // expect them.
 #include "app/Form1Events.h"
 #include "core/Program.h"
-#include "core/QuietPlatform.h"
-#include "platform/DiskInput.h"
 #include "reference/FirstPatterns.h"
+#include "reference/LoadingPlatform.h"
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-// Start-up only: the table is read exactly as the program reads it.
-class LoadingPlatform final : public QuietPlatform {
-public:
-    std::string failure;
-
-    OpenedInput openInput(const std::string& name) override { return openFromDisk(name); }
-    void reportFailure(const std::string& message) override { failure = message; }
-};
-
-} // namespace
 
 int main()
 {
